@@ -1,0 +1,30 @@
+#pragma once
+// Everything a window or procedure may reach outside itself: the platform
+// services, the settings, the error report and the program folder. The program
+// builds one with the real services; a test builds one with doubles.
+#include "core/ErrorReport.h"
+#include "core/SettingsStore.h"
+#include "platform/Clock.h"
+#include "platform/Processes.h"
+#include "platform/Shell.h"
+#include "platform/UserInterface.h"
+
+namespace pendrel::core {
+
+struct AppContext {
+    platform::UserInterface& ui;
+    platform::Clock& clock;
+    platform::EventPump& events;
+    platform::RandomSource& random;
+    platform::Shell& shell;
+    platform::Processes& processes;
+    SettingsStore& settings;
+    ErrorReport& errors;
+    // The folder of the executable, without a final "/".
+    QString programFolder;
+
+    // programFolder + "/" + name
+    QString programFile(const QString& name) const { return programFolder + QLatin1Char('/') + name; }
+};
+
+} // namespace pendrel::core

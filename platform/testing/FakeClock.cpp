@@ -1,0 +1,28 @@
+#include "platform/testing/FakeClock.h"
+
+#include <QCoreApplication>
+
+namespace pendrel::platform::testing {
+
+void FakeClock::sleep(std::chrono::milliseconds duration) {
+    sleeps_.push_back(duration);
+    now_ += duration.count() / 1000.0;
+}
+
+void FakeEventPump::processPendingEvents() {
+    ++count_;
+    clock_.advance(step_);
+    QCoreApplication::processEvents();
+    if (hook_)
+        hook_(count_);
+}
+
+double FakeRandom::next() {
+    if (values_.empty())
+        return 0.5;
+    const double value = values_.front();
+    values_.pop_front();
+    return value;
+}
+
+} // namespace pendrel::platform::testing
