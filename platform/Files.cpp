@@ -90,9 +90,15 @@ bool deleteFile(const QString& path) {
 }
 
 bool copyFile(const QString& from, const QString& to) {
-    if (!QFileInfo(from).isFile())
+    const QFileInfo source(from);
+    if (!source.isFile())
         return false;
-    if (QFileInfo::exists(to) && !QFile::remove(to))
+    // The target is removed before the copy: when it is the source itself, that
+    // would lose the file.
+    const QFileInfo target(to);
+    if (target.exists() && target.canonicalFilePath() == source.canonicalFilePath())
+        return false;
+    if (target.exists() && !QFile::remove(to))
         return false;
     return QFile::copy(from, to);
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <signal.h>
 
 namespace pendrel::platform {
@@ -58,6 +59,10 @@ std::vector<ProcessEntry> ProcFsProcesses::snapshot() {
 }
 
 void ProcFsProcesses::terminate(long long pid) {
+    // kill() reads 0 and negative numbers as process groups (-1: every process), and a
+    // number beyond pid_t would wrap to another process: none of them is one process.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        throw Failure(QStringLiteral("Cannot end process %1: no such process").arg(pid));
     if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
         throw Failure(QStringLiteral("Cannot end process %1: %2")
                           .arg(pid)

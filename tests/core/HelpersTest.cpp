@@ -1,0 +1,96 @@
+#include "core/FolderPicker.h"
+#include "core/MainHelpers.h"
+#include "core/ShortPath.h"
+#include "platform/Failure.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeShell.h"
+#include "platform/testing/FakeUserInterface.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pendrel::core;
+using namespace pendrel::platform::testing;
+using pendrel::Failure;
+using pendrel::test::TempFolder;
+
+TEST(DesktopFolderTest, EndsInOneSlashAndFailsWithoutADesktop) {
+    FakeShell shell;
+    EXPECT_EQ(GetDesktopFolder(shell), "/home/tester/Desktop/");
+    shell.desktop = "/home/tester/Desktop/";
+    EXPECT_EQ(GetDesktopFolder(shell), "/home/tester/Desktop/");
+    shell.desktop = std::nullopt;
+    EXPECT_THROW(GetDesktopFolder(shell), Failure);
+    shell.desktop = "";
+    EXPECT_THROW(GetDesktopFolder(shell), Failure);
+}
+
+TEST(FileExistsTest, TrueForFilesAndFoldersFalseForMissingAndEmpty) {
+    TempFolder folder;
+    EXPECT_TRUE(FileExists(folder.path()));
+    EXPECT_TRUE(FileExists(folder.write("HAND-M.CUR", "x")));
+    EXPECT_FALSE(FileExists(folder.file("missing/HAND-M.CUR")));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_EQ(GetShortPath(folder.file("HAND-M.CUR")), folder.file("HAND-M.CUR"));
+    EXPECT_EQ(GetShortPath(folder.file("missing.dbx")), "");
+}
+
+TEST(WaitSecondsTest, ReturnsAfterTheTimeWhilePumpingEventsAndNeverSleeps) {
+    FakeClock clock;
+    FakeEventPump pump(clock, 0.25);
+    bool postedEventRan = false;
+    QTimer::singleShot(0, [&] { postedEventRan = true; });
+    const double start = clock.steadySeconds();
+    WaitSeconds(10, clock, pump);
+    EXPECT_DOUBLE_EQ(clock.steadySeconds() - start, 10.0);
+    EXPECT_EQ(pump.count(), 40);
+    EXPECT_TRUE(postedEventRan);
+    EXPECT_TRUE(clock.sleeps().empty());
+
+    pump.resetCount();
+    WaitSeconds(0, clock, pump);
+    WaitSeconds(-3, clock, pump);
+    EXPECT_EQ(pump.count(), 0);
+}
+
+TEST(DeleteFilesQuietlyTest, DeletesOnlyMatchingFilesAndIsSilentOtherwise) {
+    TempFolder folder;
+    for (const char* name : {"a.eml", "B.EML", "keep.mht", "keep.eml.txt"})
+        folder.write(name, "x");
+    QDir(folder.path()).mkdir("sub.eml");
+    DeleteFilesQuietly(folder.file("*.eml"));
+    const QStringList left{"keep.eml.txt", "keep.mht", "sub.eml"};
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left);
+
+    EXPECT_NO_THROW(DeleteFilesQuietly(folder.file("*.eml")));
+    EXPECT_NO_THROW(DeleteFilesQuietly(folder.file("missing/*.eml")));
+    EXPECT_NO_THROW(DeleteFilesQuietly(""));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left);
+}
+
+TEST(DeleteFilesQuietlyTest, FileThatCannotBeDeletedIsSilent) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    TempFolder folder;
+    const QString locked = folder.write("locked/a.eml", "x");
+    const QByteArray lockedFolder = QFile::encodeName(folder.file("locked"));
+    chmod(lockedFolder.constData(), 0555);
+    EXPECT_NO_THROW(DeleteFilesQuietly(folder.file("locked/*.eml")));
+    EXPECT_TRUE(QFile::exists(locked));
+    chmod(lockedFolder.constData(), 0755);
+}
+
+TEST(FolderPickerTest, ChosenFolderLosesItsFinalSlashRootStaysCancelIsEmpty) {
+    FakeUserInterface ui;
+    ui.answerNextFolder("/home/u/out/");
+    ui.answerNextFolder("/");
+    EXPECT_EQ(BrowseForFolder(ui, nullptr, "Please select folder:"), "/home/u/out");
+    EXPECT_EQ(BrowseForFolder(ui, nullptr, "Please select folder:"), "/");
+    EXPECT_EQ(BrowseForFolder(ui, nullptr, "Please select folder:"), "");
+    EXPECT_EQ(ui.folderTitles().front(), "Please select folder:");
+}
