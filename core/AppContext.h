@@ -24,7 +24,9 @@ struct AppContext {
     QString programFolder;
 
     // programFolder + "/" + name
-    QString programFile(const QString& name) const { return programFolder + QLatin1Char('/') + name; }
+    QString programFile(const QString& name) const {
+        return programFolder + QLatin1Char('/') + name;
+    }
 };
 
 } // namespace pendrel::core

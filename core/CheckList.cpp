@@ -5,7 +5,9 @@
 namespace pendrel::core {
 
 namespace {
-[[noreturn]] void outOfBounds() { throw Failure(QStringLiteral("Index out of bounds"), 35600); }
+[[noreturn]] void outOfBounds() {
+    throw Failure(QStringLiteral("Index out of bounds"), 35600);
+}
 } // namespace
 
 CheckList::CheckList(QObject* parent) : QAbstractTableModel(parent) {}
@@ -45,7 +47,9 @@ CheckList::Row& CheckList::at(int row) {
     return rows_[row - 1];
 }
 
-QString CheckList::text(int row) const { return at(row).cells.value(0); }
+QString CheckList::text(int row) const {
+    return at(row).cells.value(0);
+}
 
 QString CheckList::subItem(int row, int sub) const {
     if (sub < 1 || sub >= static_cast<int>(columns_.size()))
@@ -64,7 +68,9 @@ void CheckList::setSubItem(int row, int sub, const QString& text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-bool CheckList::checked(int row) const { return at(row).checked; }
+bool CheckList::checked(int row) const {
+    return at(row).checked;
+}
 
 void CheckList::setChecked(int row, bool checked) {
     Row& r = at(row);
@@ -88,7 +94,9 @@ void CheckList::clear() {
     endResetModel();
 }
 
-int CheckList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int CheckList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 int CheckList::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());

@@ -21,7 +21,8 @@ namespace pendrel::core {
 class ErrorTrap {
 public:
     // A trap that shows the error report.
-    ErrorTrap(ErrorReport& report, ErrorLocation where) : report_(&report), where_(std::move(where)) {}
+    ErrorTrap(ErrorReport& report, ErrorLocation where)
+        : report_(&report), where_(std::move(where)) {}
     // A silent trap: a failure is read and discarded, without a box.
     static ErrorTrap silent() { return ErrorTrap(); }
 

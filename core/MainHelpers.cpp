@@ -14,7 +14,9 @@ QString GetDesktopFolder(const platform::Shell& shell) {
     return *desktop + QLatin1Char('/');
 }
 
-bool FileExists(const QString& path) { return platform::lastModified(path).has_value(); }
+bool FileExists(const QString& path) {
+    return platform::lastModified(path).has_value();
+}
 
 void WaitSeconds(double seconds, const platform::Clock& clock, platform::EventPump& events) {
     const double start = clock.steadySeconds();
@@ -24,8 +26,8 @@ void WaitSeconds(double seconds, const platform::Clock& clock, platform::EventPu
 
 void DeleteFilesQuietly(const QString& pattern) {
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash <= 0 ? (slash == 0 ? QStringLiteral("") : QStringLiteral("."))
-                                      : pattern.left(slash);
+    const QString folder =
+        slash <= 0 ? (slash == 0 ? QStringLiteral("") : QStringLiteral(".")) : pattern.left(slash);
     for (const QString& name : platform::findFiles(pattern))
         platform::deleteFile(folder + QLatin1Char('/') + name);
 }

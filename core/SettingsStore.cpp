@@ -6,17 +6,22 @@ namespace pendrel::core {
 
 namespace {
 const QString kSection = QStringLiteral("Pendrel");
-QString keyPath(const QString& key) { return kSection + QLatin1Char('/') + key; }
+QString keyPath(const QString& key) {
+    return kSection + QLatin1Char('/') + key;
+}
 } // namespace
 
 SettingsStore::SettingsStore()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Tarnwick"), QStringLiteral("Pendrel"))) {}
+                                            QStringLiteral("Tarnwick"),
+                                            QStringLiteral("Pendrel"))) {}
 
 SettingsStore::SettingsStore(const QString& filePath)
     : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
 SettingsStore::~SettingsStore() = default;
+SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
+SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 QString SettingsStore::read(const QString& key, const QString& defaultValue) const {
     const QVariant value = settings_->value(keyPath(key));
@@ -32,7 +37,9 @@ void SettingsStore::write(const QString& key, const QString& value) {
     settings_->sync();
 }
 
-bool SettingsStore::contains(const QString& key) const { return settings_->contains(keyPath(key)); }
+bool SettingsStore::contains(const QString& key) const {
+    return settings_->contains(keyPath(key));
+}
 
 bool SettingsStore::readBool(const QString& key, double defaultValue) const {
     return textToBool(read(key, defaultValue)).value_or(defaultValue != 0);
@@ -42,7 +49,9 @@ double SettingsStore::readNumber(const QString& key, double defaultValue) const 
     return textToNumber(read(key, defaultValue)).value_or(defaultValue);
 }
 
-QString SettingsStore::fileName() const { return settings_->fileName(); }
+QString SettingsStore::fileName() const {
+    return settings_->fileName();
+}
 
 std::optional<bool> textToBool(const QString& text) {
     const QString trimmed = text.trimmed();
@@ -63,8 +72,12 @@ std::optional<double> textToNumber(const QString& text) {
     return std::nullopt;
 }
 
-QString numberToText(double value) { return QLocale::c().toString(value, 'g', 15); }
+QString numberToText(double value) {
+    return QLocale::c().toString(value, 'g', 15);
+}
 
-QString boolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString boolToText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 } // namespace pendrel::core

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace pendrel::core {
 
@@ -16,6 +17,8 @@ public:
     // A store kept in the given file; tests use their own.
     explicit SettingsStore(const QString& filePath);
     ~SettingsStore();
+    SettingsStore(SettingsStore&&) noexcept;
+    SettingsStore& operator=(SettingsStore&&) noexcept;
 
     QString read(const QString& key, const QString& defaultValue) const;
     QString read(const QString& key, double defaultValue) const;

@@ -4,6 +4,8 @@
 
 namespace pendrel::core {
 
-QString GetShortPath(const QString& path) { return platform::shortPathName(path); }
+QString GetShortPath(const QString& path) {
+    return platform::shortPathName(path);
+}
 
 } // namespace pendrel::core

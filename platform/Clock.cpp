@@ -18,7 +18,9 @@ double SystemClock::steadySeconds() const {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void SystemClock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void SystemClock::sleep(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 void QtEventPump::processPendingEvents() {
     QCoreApplication::sendPostedEvents();
@@ -37,7 +39,9 @@ std::uint64_t nextState(std::uint64_t& state) {
 
 StandardRandom::StandardRandom() : state_(0x853C49E6748FEA9BULL) {}
 
-void StandardRandom::seed(double value) { state_ = std::bit_cast<std::uint64_t>(value); }
+void StandardRandom::seed(double value) {
+    state_ = std::bit_cast<std::uint64_t>(value);
+}
 
 double StandardRandom::next() {
     std::uint64_t s = state_;

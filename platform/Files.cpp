@@ -13,9 +13,9 @@ bool matchFrom(const QString& pattern, qsizetype p, const QString& name, qsizety
     // Iterative match with one back-tracking point for the last "*".
     qsizetype starP = -1, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == QLatin1Char('?') ||
-             (pattern[p] != QLatin1Char('*') && pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
+                                   (pattern[p] != QLatin1Char('*') &&
+                                    pattern[p].toCaseFolded() == name[n].toCaseFolded()))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
@@ -48,7 +48,8 @@ bool wildcardMatches(const QString& pattern, const QString& name) {
 
 QStringList findFiles(const QString& pattern) {
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : pattern.left(slash));
+    const QString folder =
+        slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : pattern.left(slash));
     const QString namePattern = pattern.mid(slash + 1);
     if (namePattern.isEmpty())
         return {};
@@ -56,7 +57,8 @@ QStringList findFiles(const QString& pattern) {
     if (!dir.exists())
         return {};
     QStringList names;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name.startsWith(QLatin1Char('.')) || !entry.isFile())

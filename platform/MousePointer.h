@@ -32,3 +32,12 @@ private:
 };
 
 } // namespace pendrel::platform
+
+namespace pendrel::platform {
+
+// Loads a pointer picture file (.cur, or any picture) as a cursor. A .cur file
+// names its hot spot itself; other pictures point with their centre. Nothing when
+// the file is no readable picture.
+std::optional<QCursor> loadPointerPicture(const QString& path);
+
+} // namespace pendrel::platform

@@ -1,6 +1,5 @@
-#include "platform/Processes.h"
-
 #include "platform/Failure.h"
+#include "platform/Processes.h"
 
 #include <QDir>
 #include <QFile>

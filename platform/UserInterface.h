@@ -37,7 +37,8 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    virtual MessageResult messageBox(const MessageBoxRequest& request, QWidget* owner = nullptr) = 0;
+    virtual MessageResult messageBox(const MessageBoxRequest& request,
+                                     QWidget* owner = nullptr) = 0;
     // Full paths of the picked files, in the order the dialog gives them; empty when cancelled.
     virtual QStringList openFiles(const OpenFileRequest& request, QWidget* owner) = 0;
     // The picked folder's path without a final "/" (the root stays "/"); "" when cancelled.

@@ -28,7 +28,9 @@ public:
     void answerNextFolder(QString folder) { folderAnswers_.push_back(std::move(folder)); }
     // Runs while a modal window is up (the window is shown, not executed); the
     // window is closed afterwards. Without one the window is just shown and closed.
-    void whileModal(std::function<void(QDialog&)> action) { modalActions_.push_back(std::move(action)); }
+    void whileModal(std::function<void(QDialog&)> action) {
+        modalActions_.push_back(std::move(action));
+    }
     // Runs when a box is shown, before it is answered (for example to check state).
     void onBox(std::function<void(const ShownBox&)> action) { boxHook_ = std::move(action); }
 

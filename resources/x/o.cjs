@@ -4,7 +4,7 @@
  * application icon and the splash picture.
  */
 
-QMainWindow, QDialog {
+#Form1, QDialog {
     background-color: #f3f6fa;
 }
 
@@ -23,8 +23,7 @@ QGroupBox {
     background-color: #ffffff;
     border: 1px solid #c9d5e3;
     border-radius: 6px;
-    margin-top: 14px;
-    padding: 12px 8px 8px 8px;
+    margin-top: 7px;
 }
 
 QGroupBox::title {
@@ -40,9 +39,7 @@ QPushButton {
                                       stop: 0 #ffffff, stop: 1 #e8eef6);
     border: 1px solid #a9bcd3;
     border-radius: 5px;
-    padding: 5px 14px;
-    min-height: 18px;
-    min-width: 64px;
+    padding: 2px 6px;
 }
 
 QPushButton:hover {
@@ -74,7 +71,7 @@ QLineEdit {
     background-color: #ffffff;
     border: 1px solid #b7c6d8;
     border-radius: 4px;
-    padding: 3px 6px;
+    padding: 1px 4px;
 }
 
 QLineEdit:hover {

@@ -12,7 +12,9 @@ TempFolder::TempFolder() : path_(dir_.path()) {
         throw std::runtime_error("cannot create a temporary folder");
 }
 
-QString TempFolder::file(const QString& name) const { return path_ + "/" + name; }
+QString TempFolder::file(const QString& name) const {
+    return path_ + "/" + name;
+}
 
 QString TempFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString full = file(name);

@@ -1,0 +1,101 @@
+#pragma once
+// The main window: the Outlook side of the program. It holds the source choice,
+// the filter, the output folder, the check-list of mail items and the commands
+// that collect, filter, tick and export them.
+#include "app/ListView.h"
+#include "app/SkinFramework.h"
+#include "core/AppContext.h"
+#include "platform/CommonDialog.h"
+#include "platform/MousePointer.h"
+
+#include <QWidget>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pendrel::app {
+
+class Splash;
+
+class Form1 final : public QWidget {
+    Q_OBJECT
+public:
+    // skin: the skin engine; the program's own when none is given.
+    explicit Form1(core::AppContext& ctx, std::unique_ptr<SkinFramework> skin = nullptr);
+    ~Form1() override;
+
+    // Controls, named as the window's procedures know them.
+    QPushButton* PushButton13; // "Help"
+    QGroupBox* Frame1;         // "Source"
+    QRadioButton* Option3;
+    QRadioButton* Option4;
+    QLineEdit* Text2; // PST file path
+    QPushButton* PushButton8;
+    QPushButton* PushButton4; // "Show Outlook Express Options"
+    QPushButton* PushButton1; // "Get Emails From Outlook"
+    ListView* ListView1;
+    QGroupBox* Frame2; // "Save PDF Files To This Folder"
+    QLineEdit* Text3;  // output folder
+    QPushButton* PushButton7;
+    QGroupBox* Frame3; // "Filter"
+    QLabel* Label1;
+    QLineEdit* Text1; // filter text
+    QPushButton* PushButton2;
+    QPushButton* PushButton5; // "Check All Items"
+    QPushButton* PushButton6; // "Uncheck All Items"
+    QPushButton* PushButton3; // "Start Exporting Checked Items To PDF"
+    platform::CommonDialog CommonDialog1;
+    std::unique_ptr<SkinFramework> SkinFramework1;
+
+    // Window state shared by the collection and list commands.
+    QString RootName;
+    QString FolderName;
+    bool FilterActive = false;
+    qint16 OutlookVersion = 0;
+
+    platform::MousePointer& MousePointer() { return pointer_; }
+    Splash& splash();
+
+    // Event handlers
+    void Form_Load();
+    void Form_Unload();
+    void Option3_Click();
+    void Option4_Click();
+    void Text2_Change();
+    void Text3_Change();
+    void PushButton4_Click();
+    void PushButton13_Click();
+    // The pointer moves over the background, a frame, the list or the filter text.
+    void Form_MouseMove();
+    // The pointer moves over a push button.
+    void PushButton_MouseMove();
+
+signals:
+    // The window was closed: the program ends.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void createControls();
+    void layoutControls();
+    void setTabOrder();
+    void connectHandlers();
+    void watchPointer(QWidget* widget, bool overButton);
+    void restoreOption(QRadioButton* option, bool value);
+    void writeOptionSettings();
+
+    core::AppContext& ctx_;
+    platform::MousePointer pointer_;
+    std::unique_ptr<Splash> splash_;
+    bool unloaded_ = false;
+};
+
+} // namespace pendrel::app

@@ -1,0 +1,274 @@
+#include "app/Form2.h"
+
+#include "app/AppIcon.h"
+#include "app/Twips.h"
+#include "app/WindowLook.h"
+#include "core/ErrorTrap.h"
+#include "core/MainHelpers.h"
+#include "platform/Failure.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace pendrel::app {
+
+using core::Closing;
+using core::ErrorTrap;
+
+namespace {
+
+QFont arialBold(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPointSizeF(points);
+    return font;
+}
+
+QPushButton* makeButton(const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setFont(arialBold(11.25));
+    return button;
+}
+
+} // namespace
+
+Form2::Form2(core::AppContext& ctx, QWidget* owner)
+    : QDialog(owner), CommonDialog1(ctx.ui), ctx_(ctx), pointer_(*this) {
+    createControls();
+    layoutControls();
+    setTabOrder();
+    connectHandlers();
+}
+
+void Form2::createControls() {
+    setObjectName(QStringLiteral("Form2"));
+    setFont(arialBold(9));
+    PushButton14 = makeButton(QStringLiteral("Search For Outlook Express"), this);
+    PushButton1 = makeButton(QStringLiteral("Add Outlook Express File"), this);
+    ListView1 = new ListView(this);
+    PushButton5 = makeButton(QStringLiteral("Select All Items"), this);
+    PushButton3 = makeButton(QStringLiteral("Deselect All Items"), this);
+    PushButton2 = makeButton(QStringLiteral("Extract Emails From Outlook Express"), this);
+    ListView2 = new ListView(this);
+    Frame2 = new QGroupBox(QStringLiteral("Save PDF Files To This Folder"), this);
+    Text3 = new QLineEdit(Frame2);
+    PushButton8 = makeButton(QStringLiteral("..."), Frame2);
+    PushButton4 = makeButton(QStringLiteral("Select All Items"), this);
+    PushButton6 = makeButton(QStringLiteral("Deselect All Items"), this);
+    PushButton7 = makeButton(QStringLiteral("Start Exporting Checked Items To PDF"), this);
+    WebBrowser1 = new QWidget(this);
+    ListView1->setFont(arialBold(9));
+    ListView2->setFont(arialBold(9));
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {PushButton14, "PushButton14"}, {PushButton1, "PushButton1"}, {ListView1, "ListView1"},
+        {PushButton5, "PushButton5"},   {PushButton3, "PushButton3"}, {PushButton2, "PushButton2"},
+        {ListView2, "ListView2"},       {Frame2, "Frame2"},           {Text3, "Text3"},
+        {PushButton8, "PushButton8"},   {PushButton4, "PushButton4"}, {PushButton6, "PushButton6"},
+        {PushButton7, "PushButton7"},   {WebBrowser1, "WebBrowser1"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+}
+
+void Form2::layoutControls() {
+    setClientSizeTwips(*this, 8040, 7995);
+    placeTwips(*PushButton14, 120, 120, 3840, 405);
+    placeTwips(*PushButton1, 4080, 120, 3840, 405);
+    placeTwips(*ListView1, 120, 630, 7800, 2115);
+    placeTwips(*PushButton5, 120, 2835, 3840, 405);
+    placeTwips(*PushButton3, 4080, 2835, 3840, 405);
+    placeTwips(*PushButton2, 120, 3360, 7800, 405);
+    placeTwips(*ListView2, 120, 3885, 7800, 2115);
+    placeTwips(*Frame2, 120, 6045, 7800, 825);
+    placeTwips(*Text3, 225, 300, 6540, 345);
+    placeTwips(*PushButton8, 6840, 300, 720, 345);
+    placeTwips(*PushButton4, 120, 6975, 3840, 405);
+    placeTwips(*PushButton6, 4080, 6975, 3840, 405);
+    placeTwips(*PushButton7, 120, 7485, 7800, 405);
+    // Beyond the right edge of the client area: present, never seen.
+    placeTwips(*WebBrowser1, 8400, 240, 5055, 5415);
+}
+
+void Form2::setTabOrder() {
+    QWidget* const order[] = {ListView1,   ListView2,   PushButton14, PushButton1, PushButton5,
+                              PushButton3, PushButton2, PushButton4,  PushButton6, PushButton7,
+                              WebBrowser1, Text3,       PushButton8};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void Form2::connectHandlers() {
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
+
+    setMouseTracking(true);
+    watchPointer(Frame2, Hover::Arrow);
+    for (QWidget* list : {static_cast<QWidget*>(ListView1), ListView1->viewport(),
+                          static_cast<QWidget*>(ListView2), ListView2->viewport()})
+        watchPointer(list, Hover::Hand);
+    for (QPushButton* b : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
+                           PushButton6, PushButton7, PushButton8, PushButton14})
+        watchPointer(b, Hover::Hand);
+}
+
+void Form2::watchPointer(QWidget* widget, Hover hover) {
+    widget->setMouseTracking(true);
+    widget->setProperty("pendrelPointerHand", hover == Hover::Hand);
+    widget->installEventFilter(this);
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        if (watched == Frame2)
+            Frame2_MouseMove();
+        else if (watched == ListView1 || watched == ListView1->viewport())
+            ListView1_MouseMove();
+        else if (watched == ListView2 || watched == ListView2->viewport())
+            ListView2_MouseMove();
+        else
+            PushButton_MouseMove();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Form2::mouseMoveEvent(QMouseEvent* event) {
+    // Moves over a child that it did not take reach here too; only the
+    // background itself counts.
+    if (childAt(event->position().toPoint()) == nullptr)
+        Form_MouseMove();
+    QDialog::mouseMoveEvent(event);
+}
+
+void Form2::hoverOver(Hover hover) {
+    if (!pointer_.isBusy())
+        pointer_.set(hover == Hover::Hand ? platform::MousePointer::Custom
+                                          : platform::MousePointer::Default);
+}
+
+void Form2::Form_MouseMove() {
+    hoverOver(Hover::Arrow);
+}
+void Form2::Frame2_MouseMove() {
+    hoverOver(Hover::Arrow);
+}
+void Form2::ListView1_MouseMove() {
+    hoverOver(Hover::Hand);
+}
+void Form2::ListView2_MouseMove() {
+    hoverOver(Hover::Hand);
+}
+void Form2::PushButton_MouseMove() {
+    hoverOver(Hover::Hand);
+}
+
+void Form2::Form_Load() {
+    ErrorTrap trap{ctx_.errors,
+                   {QStringLiteral("Form2"), QStringLiteral("Form_Load"), Closing::Screenshot}};
+    trap.step(100, [&] { RecolourForm(*this); });
+    trap.step(102, [&] { setWindowTitle(QStringLiteral("Pendrel")); });
+    trap.step(104, [&] { setWindowIcon(applicationIcon()); });
+    trap.step(106, [&] { CenterForm(*this); });
+    const QString handFile = ctx_.programFile(QStringLiteral("HAND-M.CUR"));
+    if (trap.test(108, [&] { return core::FileExists(handFile); })) {
+        trap.step(110, [&] {
+            const auto hand = platform::loadPointerPicture(handFile);
+            if (!hand)
+                throw Failure(QStringLiteral("Invalid picture"), 481);
+            pointer_.setCustomPicture(*hand);
+        });
+    }
+    trap.step(112, [&] { ListView1->items().addColumn(QStringLiteral("DBX File(s)"), 0); });
+    trap.step(114, [&] { ListView1->items().setColumnWidth(1, 6000); });
+    trap.step(116, [&] {
+        for (const char* title : {"From", "To", "Subject", "Date Received"})
+            ListView2->items().addColumn(QString::fromLatin1(title), 0);
+    });
+    trap.step(118, [&] {
+        auto& list = ListView2->items();
+        list.setColumnWidth(1, 1500);
+        list.setColumnWidth(2, 1500);
+        list.setColumnWidth(3, 2000);
+        list.setColumnWidth(4, 1500);
+    });
+    trap.step(120, [&] {
+        Text3->setText(
+            ctx_.settings.read(QStringLiteral("OE Location"), core::GetDesktopFolder(ctx_.shell)));
+    });
+}
+
+QStringList pickedDbxPaths(const QString& dialogFileName) {
+    const QStringList parts = dialogFileName.split(QChar(0));
+    if (parts.size() == 1)
+        return parts;
+    QStringList paths;
+    const QString& folder = parts[0];
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QString path = folder + QLatin1Char('/') + parts[i];
+        path.replace(QStringLiteral(":\\\\"), QStringLiteral(":\\"));
+        // The root folder already ends in "/": keep one separator.
+        if (folder.endsWith(QLatin1Char('/')))
+            path.remove(folder.size(), 1);
+        paths << path;
+    }
+    return paths;
+}
+
+void Form2::PushButton1_Click() {
+    ErrorTrap trap{
+        ctx_.errors,
+        {QStringLiteral("Form2"), QStringLiteral("PushButton1_Click"), Closing::Screenshot}};
+    trap.step(100, [&] {
+        CommonDialog1.FileName.clear();
+        CommonDialog1.MaxFileSize = 30000;
+    });
+    trap.step(102, [&] { CommonDialog1.Flags = 0x280201; });
+    trap.step(104, [&] {
+        CommonDialog1.DialogTitle =
+            QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
+    });
+    trap.step(106, [&] { CommonDialog1.Filter = QStringLiteral("DBX Files (*.dbx)|*.dbx|"); });
+    trap.step(108, [&] { CommonDialog1.ShowOpen(this); });
+    QString picked;
+    trap.step(110, [&] { picked = CommonDialog1.FileName; });
+    if (picked.isEmpty())
+        return;
+    QStringList paths;
+    trap.step(112, [&] { paths = pickedDbxPaths(picked); });
+    for (const QString& path : paths)
+        trap.step(114, [&] { ListView1->items().add(path); });
+}
+
+void Form2::setAllChecked(ListView& list, bool checked, const QString& procedure) {
+    ErrorTrap trap{ctx_.errors, {QStringLiteral("Form2"), procedure, Closing::Screenshot}};
+    int n = 0;
+    trap.step(100, [&] { n = list.items().count(); });
+    for (int i = 1; i <= n; ++i)
+        trap.step(102, [&] { list.items().setChecked(i, checked); });
+}
+
+void Form2::PushButton5_Click() {
+    setAllChecked(*ListView1, true, QStringLiteral("PushButton5_Click"));
+}
+void Form2::PushButton3_Click() {
+    setAllChecked(*ListView1, false, QStringLiteral("PushButton3_Click"));
+}
+void Form2::PushButton4_Click() {
+    setAllChecked(*ListView2, true, QStringLiteral("PushButton4_Click"));
+}
+void Form2::PushButton6_Click() {
+    setAllChecked(*ListView2, false, QStringLiteral("PushButton6_Click"));
+}
+
+void Form2::Text3_Change() {
+    ctx_.settings.write(QStringLiteral("OE Location"), Text3->text());
+}
+
+} // namespace pendrel::app

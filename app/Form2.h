@@ -1,0 +1,78 @@
+#pragma once
+// The Outlook Express window: a list of DBX folder files to convert, the list of
+// converted messages, the output folder and the commands on them. Shown modally
+// from the main window and loaded afresh each time.
+#include "app/ListView.h"
+#include "core/AppContext.h"
+#include "platform/CommonDialog.h"
+#include "platform/MousePointer.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace pendrel::app {
+
+class Form2 final : public QDialog {
+    Q_OBJECT
+public:
+    Form2(core::AppContext& ctx, QWidget* owner);
+
+    QPushButton* PushButton14; // "Search For Outlook Express"
+    QPushButton* PushButton1;  // "Add Outlook Express File"
+    ListView* ListView1;       // DBX files
+    QPushButton* PushButton5;  // "Select All Items" (DBX files)
+    QPushButton* PushButton3;  // "Deselect All Items" (DBX files)
+    QPushButton* PushButton2;  // "Extract Emails From Outlook Express"
+    ListView* ListView2;       // messages
+    QGroupBox* Frame2;         // "Save PDF Files To This Folder"
+    QLineEdit* Text3;          // output folder
+    QPushButton* PushButton8;  // "..."
+    QPushButton* PushButton4;  // "Select All Items" (messages)
+    QPushButton* PushButton6;  // "Deselect All Items" (messages)
+    QPushButton* PushButton7;  // "Start Exporting Checked Items To PDF"
+    QWidget* WebBrowser1;      // the embedded browser, outside the client area
+    platform::CommonDialog CommonDialog1;
+
+    platform::MousePointer& MousePointer() { return pointer_; }
+
+    // Event handlers
+    void Form_Load();
+    void PushButton1_Click();
+    void PushButton5_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void Text3_Change();
+    void Form_MouseMove();
+    void Frame2_MouseMove();
+    void ListView1_MouseMove();
+    void ListView2_MouseMove();
+    void PushButton_MouseMove();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    enum class Hover { Arrow, Hand };
+    void createControls();
+    void layoutControls();
+    void setTabOrder();
+    void connectHandlers();
+    void watchPointer(QWidget* widget, Hover hover);
+    void hoverOver(Hover hover);
+    void setAllChecked(ListView& list, bool checked, const QString& procedure);
+
+    core::AppContext& ctx_;
+    platform::MousePointer pointer_;
+};
+
+// The DBX file paths that a pick of the file dialog names: one full path, or the
+// folder followed by the names, split at zero characters. A drive root's doubled
+// separator (":\\") and a doubled "/" after the root folder are repaired.
+QStringList pickedDbxPaths(const QString& dialogFileName);
+
+} // namespace pendrel::app

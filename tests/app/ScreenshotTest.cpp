@@ -1,0 +1,49 @@
+// Renders both windows offscreen with the program's own files and saves the
+// pictures the README shows (docs/form1.png, docs/form2.png).
+#include "app/Form1.h"
+#include "app/Form2.h"
+#include "support/AppHarness.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+
+namespace {
+
+TEST(ScreenshotTest, BothWindowsRenderAndAreSavedForTheReadme) {
+    test::AppHarness h;
+    h.installProgramFile("HAND-M.CUR");
+    h.installProgramFile("x/o.cjs");
+    h.settings->write("ShowAgain", "1");
+    h.settings->write("Location", "/home/user/Documents/PDF/");
+    h.settings->write("OE Location", "/home/user/Documents/PDF/Outlook Express/");
+    app::Form1 form(h.ctx);
+    form.Form_Load();
+    form.ListView1->items().add(QStringList{"Personal Folders", "Inbox", "", "3/14/2024 9:26:53 AM",
+                                            "Ana Souza", "ana@example.org", "Quarterly report",
+                                            "00000000"});
+    form.show();
+    const QPixmap first = form.grab();
+    ASSERT_FALSE(first.isNull());
+
+    QPixmap second;
+    h.ui.whileModal([&](QDialog& dialog) {
+        auto& window = static_cast<app::Form2&>(dialog);
+        window.ListView1->items().add("/home/user/Outlook Express/Inbox.dbx");
+        window.ListView2->items().add(
+            QStringList{"Ana Souza", "Rui Lima", "Minutes of the meeting", "14/03/2024 09:26"});
+        second = window.grab();
+    });
+    form.PushButton4->click();
+    ASSERT_FALSE(second.isNull());
+
+    const QString docs = QStringLiteral(PENDREL_SOURCE_DIR "/docs");
+    QDir().mkpath(docs);
+    EXPECT_TRUE(first.save(docs + "/form1.png"));
+    EXPECT_TRUE(second.save(docs + "/form2.png"));
+}
+
+} // namespace

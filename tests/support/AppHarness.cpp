@@ -1,0 +1,52 @@
+#include "support/AppHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace pendrel::test {
+
+namespace {
+QString makeFolder(const TempFolder& root, const QString& name) {
+    const QString path = root.file(name);
+    QDir().mkpath(path);
+    return path;
+}
+} // namespace
+
+AppHarness::AppHarness()
+    : settings(std::make_unique<core::SettingsStore>(root.file(QStringLiteral("settings.conf")))),
+      ctx{ui,        clock,  events,
+          random,    shell,  processes,
+          *settings, errors, makeFolder(root, QStringLiteral("program"))} {
+    shell.desktop = makeFolder(root, QStringLiteral("Desktop"));
+    // No splash unless a test installs a picture: the program folder starts empty.
+}
+
+void AppHarness::installProgramFile(const QString& relativePath) {
+    const QString from = QStringLiteral(PENDREL_PROGRAM_DIR "/") + relativePath;
+    const QString to = ctx.programFile(relativePath);
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("cannot install program file " + from.toStdString());
+}
+
+QString AppHarness::writeProgramFile(const QString& relativePath, const QByteArray& bytes) {
+    return root.write(QStringLiteral("program/") + relativePath, bytes);
+}
+
+core::SettingsStore AppHarness::reopenSettings() const {
+    return core::SettingsStore(root.file(QStringLiteral("settings.conf")));
+}
+
+std::vector<platform::MessageBoxRequest> AppHarness::errorBoxes() const {
+    std::vector<platform::MessageBoxRequest> result;
+    for (const auto& box : ui.boxes())
+        if (box.request.title == core::ErrorReport::kTitle)
+            result.push_back(box.request);
+    return result;
+}
+
+} // namespace pendrel::test

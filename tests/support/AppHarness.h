@@ -1,0 +1,43 @@
+#pragma once
+// An application context made of test doubles, a settings file and a program
+// folder of its own, for tests that drive the real windows.
+#include "core/AppContext.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeShell.h"
+#include "platform/testing/FakeUserInterface.h"
+#include "support/TempFolder.h"
+
+#include <memory>
+
+namespace pendrel::test {
+
+class AppHarness {
+public:
+    AppHarness();
+
+    TempFolder root;
+    platform::testing::FakeUserInterface ui;
+    platform::testing::FakeClock clock;
+    platform::testing::FakeEventPump events{clock};
+    platform::testing::FakeRandom random;
+    platform::testing::FakeShell shell;
+    platform::testing::FakeProcesses processes;
+    std::unique_ptr<core::SettingsStore> settings;
+    core::ErrorReport errors{ui};
+    core::AppContext ctx;
+
+    // The program folder of this harness (empty at first).
+    QString programFolder() const { return ctx.programFolder; }
+    // Copies one of the program's own files (HAND-M.CUR, x/o.cjs, Splash/...)
+    // from the build's program folder into this harness's program folder.
+    void installProgramFile(const QString& relativePath);
+    // Writes bytes into the program folder.
+    QString writeProgramFile(const QString& relativePath, const QByteArray& bytes);
+    // A settings store that reads the same file as the windows (a fresh object,
+    // so nothing cached hides what was written).
+    core::SettingsStore reopenSettings() const;
+    // The error-report boxes shown so far.
+    std::vector<platform::MessageBoxRequest> errorBoxes() const;
+};
+
+} // namespace pendrel::test
