@@ -1,0 +1,23 @@
+#include "app/Program.h"
+
+#include <QApplication>
+
+namespace pendrel::app {
+
+Program::Program()
+    : errors_(ui_), ctx_{ui_,       clock_,   events_, random_,
+                         shell_,    processes_, settings_, errors_,
+                         QCoreApplication::applicationDirPath()},
+      window_(ctx_) {
+    QObject::connect(&window_, &Form1::programEnded, qApp, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+    });
+}
+
+void Program::start() {
+    window_.Form_Load();
+    window_.show();
+}
+
+} // namespace pendrel::app

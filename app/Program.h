@@ -1,0 +1,36 @@
+#pragma once
+// The program as it starts: the real platform services, the settings, the
+// application context and the main window, wired together once.
+#include "app/Form1.h"
+#include "core/AppContext.h"
+#include "platform/Clock.h"
+#include "platform/Processes.h"
+#include "platform/Shell.h"
+#include "platform/UserInterface.h"
+
+namespace pendrel::app {
+
+class Program {
+public:
+    // Needs a QApplication. The program folder is the executable's folder.
+    Program();
+
+    // Loads and shows the main window; closing it ends the application.
+    void start();
+
+    Form1& mainWindow() { return window_; }
+
+private:
+    platform::QtUserInterface ui_;
+    platform::SystemClock clock_;
+    platform::QtEventPump events_;
+    platform::StandardRandom random_;
+    platform::DesktopShell shell_;
+    platform::ProcFsProcesses processes_;
+    core::SettingsStore settings_;
+    core::ErrorReport errors_;
+    core::AppContext ctx_;
+    Form1 window_;
+};
+
+} // namespace pendrel::app

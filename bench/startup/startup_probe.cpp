@@ -1,0 +1,20 @@
+// Starts the program as main() does and exits as soon as the main window has
+// been shown and painted once. bench/startup.sh times whole runs of it.
+#include "app/Program.h"
+
+#include <QApplication>
+#include <QWindow>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pendrel"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+
+    pendrel::app::Program program;
+    program.start();
+    auto& window = program.mainWindow();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    window.repaint();
+    return 0;
+}
