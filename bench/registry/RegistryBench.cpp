@@ -39,8 +39,12 @@ void setAndRead(benchmark::State& state, bool acrossRegistries) {
     }
 }
 
-void BM_SetAndReadInOneRegistry(benchmark::State& state) { setAndRead(state, false); }
-void BM_SetAndReadFromAnotherRegistry(benchmark::State& state) { setAndRead(state, true); }
+void BM_SetAndReadInOneRegistry(benchmark::State& state) {
+    setAndRead(state, false);
+}
+void BM_SetAndReadFromAnotherRegistry(benchmark::State& state) {
+    setAndRead(state, true);
+}
 
 // A read when nothing changed: the cost of looking whether the file did.
 void BM_ReadUnchanged(benchmark::State& state) {

@@ -1,0 +1,59 @@
+#pragma once
+// The text of a registry export, the form in which the hives are kept on disk and
+// in which keys come from Windows machines.
+//
+// Writing gives "Windows Registry Editor Version 5.00" text in UTF-8, one section
+// per key ("[HKEY_CURRENT_USER\Software\X]", parents before children), its values
+// in their order: "Name"="text" (with "\\" and "\"" escaped), @= for the default
+// value, dword:0000002a, hex:.. for binary data, and hex(2):, hex(7):, hex(b):,
+// hex(N): for the other types, texts in those as UTF-16LE bytes as Windows writes
+// them. Long hex data is wrapped with a trailing "\".
+//
+// Reading also takes what Windows writes: UTF-16LE with a byte order mark (and
+// UTF-8 with one), CRLF line ends, hex data continued over lines with a trailing
+// "\", comment lines starting with ";", "[-key]" (delete a key with everything
+// below it) and "Name"=- (delete a value), and the older "REGEDIT4" text in the
+// Windows-1252 code page, whose texts in hex data are single-byte.
+#include "platform/RegistryTree.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pendrel::platform {
+
+// One key section of an export text.
+struct RegistryFileKey {
+    HKEY root = 0;
+    QStringList names; // the key's path below the root
+    bool remove = false;
+    int line = 0;
+    // Values in the order written; a value without data is to be deleted.
+    std::vector<std::pair<QString, std::optional<RegistryValue>>> values;
+};
+
+struct RegistryFileContents {
+    bool ok = false;
+    // Where and why the text could not be read, e.g. "line 7: ..."; "" when ok.
+    QString error;
+    std::vector<RegistryFileKey> keys;
+};
+
+RegistryFileContents parseRegistryFile(const QByteArray& bytes);
+
+// The export text of one hive: the root key and every key below it.
+QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive);
+
+// Applies one section to the hive of its root: creates the key (and its parents)
+// and sets or deletes its values, or deletes the key.
+void applyRegistryFileKey(RegistryKey& hive, const RegistryFileKey& key);
+
+// "HKEY_CURRENT_USER" for HKEY_CURRENT_USER and so on; "" for no root key.
+QString registryRootName(HKEY root);
+// The root key of a full root name in any letter case ("hkey_current_user"); 0
+// for any other text.
+HKEY registryRootFromName(const QString& name);
+
+} // namespace pendrel::platform
