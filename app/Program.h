@@ -4,6 +4,9 @@
 #include "app/Form1.h"
 #include "core/AppContext.h"
 #include "platform/Clock.h"
+#include "platform/PdfWriterDriver.h"
+#include "platform/Printers.h"
+#include "platform/Registry.h"
 #include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/UserInterface.h"
@@ -27,6 +30,10 @@ private:
     platform::StandardRandom random_;
     platform::DesktopShell shell_;
     platform::ProcFsProcesses processes_;
+    platform::Registry registry_;
+    platform::PdfWriterDriver pdfWriter_;
+    platform::CupsPrinterSystem printerSystem_;
+    platform::Printers printers_;
     core::SettingsStore settings_;
     core::ErrorReport errors_;
     core::AppContext ctx_;

@@ -5,7 +5,9 @@
 #include "core/ErrorReport.h"
 #include "core/SettingsStore.h"
 #include "platform/Clock.h"
+#include "platform/Printers.h"
 #include "platform/Processes.h"
+#include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/UserInterface.h"
 
@@ -18,6 +20,8 @@ struct AppContext {
     platform::RandomSource& random;
     platform::Shell& shell;
     platform::Processes& processes;
+    platform::Registry& registry;
+    platform::Printers& printers;
     SettingsStore& settings;
     ErrorReport& errors;
     // The folder of the executable, without a final "/".

@@ -107,4 +107,10 @@ void QtUserInterface::showModal(QDialog& dialog) {
     dialog.exec();
 }
 
+QString QtUserInterface::saveFileName(const QString& title, const QString& initialPath,
+                                      const QString& filter, QWidget* owner) {
+    return QFileDialog::getSaveFileName(owner, title, initialPath,
+                                        qtNameFilters(filter).join(QStringLiteral(";;")));
+}
+
 } // namespace pendrel::platform

@@ -45,6 +45,9 @@ public:
     virtual QString browseForFolder(QWidget* owner, const QString& title) = 0;
     // Shows the dialog modally and returns when it is closed.
     virtual void showModal(QDialog& dialog) = 0;
+    // A save dialog starting from initialPath; the chosen path, or "" when cancelled.
+    virtual QString saveFileName(const QString& title, const QString& initialPath,
+                                 const QString& filter, QWidget* owner) = 0;
 };
 
 // The real services, on Qt's dialogs.
@@ -54,6 +57,8 @@ public:
     QStringList openFiles(const OpenFileRequest& request, QWidget* owner) override;
     QString browseForFolder(QWidget* owner, const QString& title) override;
     void showModal(QDialog& dialog) override;
+    QString saveFileName(const QString& title, const QString& initialPath, const QString& filter,
+                         QWidget* owner) override;
 };
 
 // "DBX Files (*.dbx)|*.dbx|" -> "DBX Files (*.dbx) (*.dbx)" entries for Qt's dialogs.

@@ -45,10 +45,21 @@ void FakeUserInterface::showModal(QDialog& dialog) {
     dialog.close();
 }
 
+QString FakeUserInterface::saveFileName(const QString&, const QString& initialPath, const QString&,
+                                       QWidget*) {
+    saveRequests_.push_back(initialPath);
+    if (saveAnswers_.empty())
+        return {};
+    QString answer = saveAnswers_.front();
+    saveAnswers_.pop_front();
+    return answer;
+}
+
 void FakeUserInterface::clearRecords() {
     boxes_.clear();
     openRequests_.clear();
     folderTitles_.clear();
+    saveRequests_.clear();
     modalCount_ = 0;
 }
 

@@ -2,7 +2,9 @@
 // An application context made of test doubles, a settings file and a program
 // folder of its own, for tests that drive the real windows.
 #include "core/AppContext.h"
+#include "platform/PdfWriterDriver.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakePrinters.h"
 #include "platform/testing/FakeShell.h"
 #include "platform/testing/FakeUserInterface.h"
 #include "support/TempFolder.h"
@@ -22,6 +24,10 @@ public:
     platform::testing::FakeRandom random;
     platform::testing::FakeShell shell;
     platform::testing::FakeProcesses processes;
+    platform::Registry registry{root.file(QStringLiteral("registry"))};
+    platform::PdfWriterDriver pdfWriter{registry, ui};
+    platform::testing::FakePrinterSystem printerSystem;
+    platform::Printers printers{registry, pdfWriter, printerSystem};
     std::unique_ptr<core::SettingsStore> settings;
     core::ErrorReport errors{ui};
     core::AppContext ctx;

@@ -1,0 +1,33 @@
+#pragma once
+// How an export run steers the PDF writer: remember the user's default printer,
+// make the PDF writer the default, name the next file in the driver's key before
+// every print request, and give the user's printer back at the end.
+#include "core/AppContext.h"
+
+namespace pendrel::pdfexport {
+
+class PdfWriterControl {
+public:
+    explicit PdfWriterControl(core::AppContext& ctx) : ctx_(ctx) {}
+
+    // The default printer's name. When it cannot be read, shows its own message
+    // ("Error No: ...") and returns "".
+    QString GetDefaultPrinter();
+
+    // Makes the named printer the default. Raises a Failure for an empty name or
+    // a printer that is not installed; the default then stays as it was.
+    void SetDefaultPrinter(const QString& name);
+
+    // Writes "OutputFile" (the path) and "BypassSaveAs" ("1") under the driver's
+    // key, creating the key when it is absent. The registry's results are not
+    // examined: a key that cannot be written leaves the driver with what it held.
+    void SetPdfOutputFile(const QString& path);
+
+private:
+    core::AppContext& ctx_;
+};
+
+// The text of GetDefaultPrinter's message.
+QString defaultPrinterErrorText(long number, const QString& description);
+
+} // namespace pendrel::pdfexport

@@ -1,0 +1,49 @@
+#pragma once
+// The PDF writer's driver: it turns each print job into a PDF file at the path
+// that the current user's "OutputFile" value under Software\Tarnwick PDF Writer
+// names at the moment it takes the job. When "BypassSaveAs" is not "1" it asks
+// for the path with a save dialog that starts from "OutputFile".
+//
+// A file is written beside its target under a temporary name and renamed into
+// place, so no half PDF ever stands under the final name. A name longer than the
+// file system allows is shortened before its final "_N.pdf", so the PDF is not
+// lost and names stay unique. When a file cannot be written the driver says so in
+// its own message box, naming the path and the reason.
+#include "platform/Printers.h"
+#include "platform/Registry.h"
+#include "platform/UserInterface.h"
+
+namespace pendrel::platform {
+
+class PdfWriterDriver final : public PrintTarget {
+public:
+    static inline const QString kKey = QStringLiteral("Software\\Tarnwick PDF Writer");
+    // The longest file name the file system takes, in bytes.
+    static constexpr int kMaxNameBytes = 255;
+
+    PdfWriterDriver(Registry& registry, UserInterface& ui) : registry_(registry), ui_(ui) {}
+
+    // Never raises: a job that cannot be written is reported to the user.
+    void print(const PrintJob& job) override;
+
+    // Where the last job landed ("" when none was written).
+    const QString& lastWrittenPath() const { return lastWritten_; }
+
+private:
+    QString readValue(const QString& name);
+    void report(const QString& path, const QString& reason);
+
+    Registry& registry_;
+    UserInterface& ui_;
+    QString lastWritten_;
+};
+
+// The path with its file name cut to at most maxBytes bytes of UTF-8, keeping a
+// final "_N.pdf" (or the extension) whole and never splitting a character.
+QString fitFileName(const QString& path, int maxBytes = PdfWriterDriver::kMaxNameBytes);
+
+// Writes bytes to a temporary file beside the path and renames it into place.
+// Returns "" on success, otherwise the reason.
+QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace pendrel::platform

@@ -1,0 +1,79 @@
+#include "platform/Printers.h"
+
+#include "platform/Failure.h"
+
+namespace pendrel::platform {
+
+namespace {
+
+const QString kWindowsKey = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+const QString kDeviceValue = QStringLiteral("Device");
+
+} // namespace
+
+Printers::Printers(Registry& registry, PrintTarget& pdfWriter, PrinterSystem& system)
+    : registry_(registry), pdfWriter_(pdfWriter), system_(system) {}
+
+QStringList Printers::installed() {
+    QStringList names{kPdfWriterName};
+    for (const QString& name : system_.names())
+        if (name.compare(kPdfWriterName, Qt::CaseInsensitive) != 0)
+            names << name;
+    return names;
+}
+
+bool Printers::isInstalled(const QString& name) {
+    return installed().contains(name, Qt::CaseInsensitive);
+}
+
+std::optional<QString> Printers::storedDefault() {
+    RegistryValue device;
+    if (registry_.readValue(HKEY_CURRENT_USER, kWindowsKey, kDeviceValue, &device) != ERROR_SUCCESS)
+        return std::nullopt;
+    const auto text = device.toText();
+    if (!text)
+        return std::nullopt;
+    const QString name = text->section(QLatin1Char(','), 0, 0).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+QString Printers::defaultPrinter() {
+    if (auto stored = storedDefault())
+        return *stored;
+    if (auto system = system_.defaultName(); system && !system->isEmpty())
+        return *system;
+    throw Failure(QStringLiteral("No default printer is set"), NoDefaultPrinterError);
+}
+
+void Printers::setDefaultPrinter(const QString& name) {
+    const QStringList names = installed();
+    const auto match = std::find_if(names.begin(), names.end(), [&](const QString& installedName) {
+        return installedName.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (name.trimmed().isEmpty() || match == names.end())
+        throw Failure(QStringLiteral("The printer name is invalid."), InvalidPrinterNameError);
+    HKEY key = 0;
+    LSTATUS status = registry_.createKey(HKEY_CURRENT_USER, kWindowsKey, &key);
+    if (status == ERROR_SUCCESS) {
+        status = registry_.setString(key, kDeviceValue, *match + QStringLiteral(",winspool,Ne00:"));
+        registry_.closeKey(key);
+    }
+    if (status != ERROR_SUCCESS)
+        throw Failure(QStringLiteral("The default printer cannot be stored (registry error %1)")
+                          .arg(status),
+                      status);
+}
+
+void Printers::print(const QString& printer, const PrintJob& job) {
+    if (printer.compare(kPdfWriterName, Qt::CaseInsensitive) == 0) {
+        pdfWriter_.print(job);
+        return;
+    }
+    if (!system_.names().contains(printer, Qt::CaseInsensitive))
+        throw Failure(QStringLiteral("The printer name is invalid."), InvalidPrinterNameError);
+    system_.print(printer, job);
+}
+
+} // namespace pendrel::platform
