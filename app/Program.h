@@ -6,8 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/PdfWriterDriver.h"
 #include "platform/Printers.h"
-#include "platform/Registry.h"
 #include "platform/Processes.h"
+#include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/UserInterface.h"
 

@@ -23,8 +23,9 @@ QString PdfWriterControl::GetDefaultPrinter() {
         ctx_.ui.messageBox({defaultPrinterErrorText(failure.number(), failure.description()),
                             QString(), MessageIcon::Critical, MessageButtons::Ok});
     } catch (...) {
-        ctx_.ui.messageBox({defaultPrinterErrorText(0, core::describeFailure(std::current_exception())),
-                            QString(), MessageIcon::Critical, MessageButtons::Ok});
+        ctx_.ui.messageBox(
+            {defaultPrinterErrorText(0, core::describeFailure(std::current_exception())), QString(),
+             MessageIcon::Critical, MessageButtons::Ok});
     }
     return {};
 }
@@ -44,7 +45,8 @@ void PdfWriterControl::SetPdfOutputFile(const QString& path) {
     const QByteArray file = path.toUtf8();
     registry.RegSetValueEx(key, QStringLiteral("OutputFile"), 0, REG_SZ, file,
                            static_cast<DWORD>(file.size()));
-    registry.RegSetValueEx(key, QStringLiteral("BypassSaveAs"), 0, REG_SZ, QByteArrayLiteral("1"), 1);
+    registry.RegSetValueEx(key, QStringLiteral("BypassSaveAs"), 0, REG_SZ, QByteArrayLiteral("1"),
+                           1);
     registry.RegCloseKey(key);
 }
 

@@ -6,7 +6,8 @@ namespace pendrel::platform {
 
 namespace {
 
-const QString kWindowsKey = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+const QString kWindowsKey =
+    QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
 const QString kDeviceValue = QStringLiteral("Device");
 
 } // namespace
@@ -61,9 +62,9 @@ void Printers::setDefaultPrinter(const QString& name) {
         registry_.closeKey(key);
     }
     if (status != ERROR_SUCCESS)
-        throw Failure(QStringLiteral("The default printer cannot be stored (registry error %1)")
-                          .arg(status),
-                      status);
+        throw Failure(
+            QStringLiteral("The default printer cannot be stored (registry error %1)").arg(status),
+            status);
 }
 
 void Printers::print(const QString& printer, const PrintJob& job) {

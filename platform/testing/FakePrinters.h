@@ -16,7 +16,9 @@ public:
 
     QStringList names() override { return printers; }
     std::optional<QString> defaultName() override { return systemDefault; }
-    void print(const QString& printer, const PrintJob& job) override { received[printer].push_back(job); }
+    void print(const QString& printer, const PrintJob& job) override {
+        received[printer].push_back(job);
+    }
 };
 
 // Records the jobs meant for the PDF writer instead of writing files.

@@ -46,7 +46,7 @@ void FakeUserInterface::showModal(QDialog& dialog) {
 }
 
 QString FakeUserInterface::saveFileName(const QString&, const QString& initialPath, const QString&,
-                                       QWidget*) {
+                                        QWidget*) {
     saveRequests_.push_back(initialPath);
     if (saveAnswers_.empty())
         return {};

@@ -1,0 +1,106 @@
+// The printer protocol of an export run: the default printer read with its own
+// message, the PDF writer made the default, and the next file named in the
+// driver's key.
+#include "export/PdfWriterControl.h"
+
+#include "SamplePdf.h"
+#include "platform/Failure.h"
+#include "support/AppHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+using pdfexport::PdfWriterControl;
+using platform::PdfWriterDriver;
+
+namespace {
+
+class PdfWriterControlTest : public ::testing::Test {
+protected:
+    test::AppHarness h;
+    PdfWriterControl control{h.ctx};
+
+    QString driverValue(const QString& name, platform::DWORD* type = nullptr) {
+        platform::RegistryValue value;
+        if (h.registry.readValue(platform::HKEY_CURRENT_USER, PdfWriterDriver::kKey, name,
+                                 &value) != 0)
+            return "<absent>";
+        if (type)
+            *type = value.type;
+        return value.toText().value_or("<not text>");
+    }
+};
+
+TEST_F(PdfWriterControlTest, FirstOutputFileCreatesTheKeyAndAJobLandsThere) {
+    ASSERT_EQ(driverValue("OutputFile"), "<absent>");
+    const QString out = h.root.file("out");
+    QDir().mkpath(out);
+    control.SetPdfOutputFile(out + "/Hello_1.pdf");
+    platform::DWORD type = 0;
+    EXPECT_EQ(driverValue("OutputFile", &type), out + "/Hello_1.pdf");
+    EXPECT_EQ(type, platform::REG_SZ);
+    EXPECT_EQ(driverValue("BypassSaveAs", &type), "1");
+    EXPECT_EQ(type, platform::REG_SZ);
+
+    h.printerSystem.printers = {"Office"};
+    control.SetDefaultPrinter(platform::kPdfWriterName);
+    h.printers.printOnDefault({"Hello", test::samplePdf("Hello from the writer")});
+    ASSERT_TRUE(QFile::exists(out + "/Hello_1.pdf"));
+    if (test::havePdfToText()) {
+        EXPECT_TRUE(test::pdfText(out + "/Hello_1.pdf").contains("Hello from the writer"));
+    }
+    EXPECT_TRUE(h.printerSystem.received.empty());
+}
+
+TEST_F(PdfWriterControlTest, NonAsciiPathsAreStoredWhole) {
+    const QString path = QString::fromUtf8("/tmp/Relatório Ação — 東京_1.pdf");
+    control.SetPdfOutputFile(path);
+    EXPECT_EQ(driverValue("OutputFile"), path);
+}
+
+TEST_F(PdfWriterControlTest, ValuesStayAfterTheRun) {
+    control.SetPdfOutputFile("/out/a_1.pdf");
+    control.SetPdfOutputFile("/out/b_2.pdf");
+    EXPECT_EQ(driverValue("OutputFile"), "/out/b_2.pdf");
+    EXPECT_EQ(driverValue("BypassSaveAs"), "1");
+}
+
+TEST_F(PdfWriterControlTest, AFailingDefaultPrinterShowsItsMessageOnceAndGivesEmpty) {
+    EXPECT_EQ(control.GetDefaultPrinter(), "");
+    ASSERT_EQ(h.ui.boxes().size(), 1u);
+    const auto& box = h.ui.boxes()[0];
+    EXPECT_EQ(box.request.text, "Error No: 482\r\nNo default printer is set\r\n"
+                                "Has occured in modPrinters.GetDefaultPrinter\r\n"
+                                "Please contact Technical Support");
+    EXPECT_EQ(box.request.icon, platform::MessageIcon::Critical);
+    EXPECT_EQ(box.shownTitle, "Pendrel");
+}
+
+TEST_F(PdfWriterControlTest, TheSavedPrinterComesBackAndAMissingOneFailsWithoutChange) {
+    h.printerSystem.printers = {"Office"};
+    h.printerSystem.systemDefault = "Office";
+    const QString saved = control.GetDefaultPrinter();
+    EXPECT_EQ(saved, "Office");
+    control.SetDefaultPrinter(platform::kPdfWriterName);
+    EXPECT_EQ(h.printers.defaultPrinter(), platform::kPdfWriterName);
+    control.SetDefaultPrinter(saved);
+    EXPECT_EQ(h.printers.defaultPrinter(), "Office");
+
+    EXPECT_THROW(control.SetDefaultPrinter("Gone"), Failure);
+    EXPECT_THROW(control.SetDefaultPrinter(""), Failure);
+    EXPECT_EQ(h.printers.defaultPrinter(), "Office");
+}
+
+TEST_F(PdfWriterControlTest, ARegistryThatCannotBeWrittenIsNotAFailureOfTheRun) {
+    // The user's hive cannot be read or written: a folder stands where its file goes.
+    const QString hive = h.registry.hiveFile(platform::HKEY_CURRENT_USER);
+    QFile::remove(hive);
+    ASSERT_TRUE(QDir().mkpath(hive));
+    EXPECT_NO_THROW(control.SetPdfOutputFile("/out/second_2.pdf"));
+    EXPECT_EQ(driverValue("OutputFile"), "<absent>");
+    EXPECT_TRUE(h.ui.boxes().empty());
+}
+
+} // namespace
