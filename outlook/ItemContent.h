@@ -1,0 +1,46 @@
+#pragma once
+// Everything a printout of an item is made of, read in one go when it is needed.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace pendrel::outlook {
+
+struct AttachmentContent {
+    // The long file name, else the short one, else the attachment's display name.
+    QString fileName;
+    // The content id that an HTML body refers to as "cid:...", without "<>".
+    QString contentId;
+    // The declared MIME type; empty when none is declared.
+    QString mimeType;
+    QByteArray data;
+    // An attached message (or other Outlook item) rather than a file: data is
+    // empty and embeddedSubject names it.
+    bool embeddedItem = false;
+    QString embeddedSubject;
+};
+
+struct ItemContent {
+    QString subject;
+    QString senderName;
+    QString senderEmailAddress;
+    // The "To" and "Cc" lines as the item displays them ("Ann; Bob").
+    QString to;
+    QString cc;
+    // Local times; null when the item records none.
+    QDateTime sentOn;
+    QDateTime receivedTime;
+    // The same text as Item::Body().
+    QString plainBody;
+    // The HTML body as stored, and the character set it was written in (from the
+    // item's code page or the document's own declaration); both empty when the
+    // item has no HTML body.
+    QByteArray htmlBody;
+    QByteArray htmlCharset;
+    // The RTF body, decompressed; empty when there is none.
+    QByteArray rtfBody;
+    QList<AttachmentContent> attachments;
+};
+
+} // namespace pendrel::outlook

@@ -1,0 +1,22 @@
+#include "outlook/PstOutlook.h"
+
+#include "outlook/pst/PstSession.h"
+
+#include <QDir>
+
+namespace pendrel::outlook {
+
+QString defaultProfileFolder() {
+    return QDir::homePath() + QStringLiteral("/Documents/Outlook Files");
+}
+
+ApplicationFactory pstApplicationFactory(const QString& profileFolder) {
+    return [profileFolder](const QString& progId) -> std::shared_ptr<Application> {
+        if (!isOutlookProgId(progId))
+            throw cannotCreateObject();
+        return std::make_shared<pst::PstApplication>(
+            profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder);
+    };
+}
+
+} // namespace pendrel::outlook

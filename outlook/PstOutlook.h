@@ -1,0 +1,38 @@
+#pragma once
+// The stand-in for Outlook on this platform: it reads Outlook data files (.pst,
+// and .ost where the reader manages) with libpff.
+//
+//   ApplicationFactory factory = pstApplicationFactory();
+//   auto outlook = createObject(factory, kOutlookProgId);
+//   auto session = outlook->GetNamespace("MAPI");
+//
+// The stores of the user's profile are the .pst files in the profile folder
+// (~/Documents/Outlook Files, where Outlook keeps data files), in name order;
+// AddStore attaches other files for as long as the namespace lives or until
+// RemoveStore. A root folder is named by its store's display name and holds what
+// the file keeps below "Top of Personal Folders"; search folders are left out.
+// Entry identifiers are described in EntryId.h, item classes in ItemClass.h.
+// Nothing is written to the files.
+#include "outlook/ApplicationFactory.h"
+
+#include <QString>
+
+namespace pendrel::outlook {
+
+// Version answers "16.0.0.0". The caller takes the leading number for the
+// version of the object model it talks to, and from version 10 on it shows and
+// searches sender addresses (SenderEmailType arrived then). The stand-in answers
+// every member as the current object model does (version 16, the number that
+// every release since has kept), so it reports that number.
+inline const QString kPstOutlookVersion = QStringLiteral("16.0.0.0");
+
+// ~/Documents/Outlook Files
+QString defaultProfileFolder();
+
+// A factory that creates the stand-in for "Outlook.Application" (any letter
+// case) and fails with error 429 for any other identifier. profileFolder: where
+// the profile's .pst files are; empty for defaultProfileFolder(), looked up when
+// the namespace is first used.
+ApplicationFactory pstApplicationFactory(const QString& profileFolder = {});
+
+} // namespace pendrel::outlook

@@ -1,0 +1,103 @@
+#include "outlook/BodyText.h"
+
+#include <gtest/gtest.h>
+
+using namespace pendrel::outlook;
+
+// ---------------------------------------------------------------- HTML
+
+TEST(HtmlToTextTest, KeepsOnlyWhatAReaderSees) {
+    EXPECT_EQ(htmlToText("<html><head><title>Title</title><style>p {color: red}</style></head>"
+                         "<body><script>alert('x')</script><!-- a comment <p>not this</p> -->"
+                         "<p>Hello <b>world</b></p><p>Second</p></body></html>"),
+              "Hello world\r\nSecond");
+    EXPECT_EQ(htmlToText("<a title=\"a > b\" href='x>y'>link</a> text"), "link text");
+    EXPECT_EQ(htmlToText("<o:p></o:p><!DOCTYPE html>1 < 2"), "1 < 2");
+}
+
+TEST(HtmlToTextTest, LineBreaksFollowTheDocument) {
+    EXPECT_EQ(htmlToText("a<br>b<br/><br>c"), "a\r\nb\r\n\r\nc");
+    EXPECT_EQ(htmlToText("<div>one</div><div>two</div>three"), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(htmlToText("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>"
+                         "<ul><li>x</li><li>y</li></ul>"),
+              "a\tb\r\nc\r\nx\r\ny");
+    EXPECT_EQ(htmlToText("<p>x</p><br><br><br><br><br><p>y</p>"), "x\r\n\r\ny");
+}
+
+TEST(HtmlToTextTest, BlanksCollapseExceptWherePreformatted) {
+    EXPECT_EQ(htmlToText("  a \n\t  b  \r\n c "), "a b c");
+    EXPECT_EQ(htmlToText("a&nbsp;&nbsp;b"), "a  b");
+    EXPECT_EQ(htmlToText("<pre>a  b\n  c</pre>d  e"), "a  b\r\n  c\r\nd e");
+}
+
+TEST(HtmlToTextTest, EntitiesAreResolvedAndUnknownOnesKept) {
+    EXPECT_EQ(htmlToText("&lt;tag&gt; &amp; &quot;q&quot; &#233;&#xE9;&eacute;&Uuml; &euro;"),
+              "<tag> & \"q\" \u00e9\u00e9\u00e9\u00dc \u20ac");
+    EXPECT_EQ(htmlToText("&unknown; AT&T &#0; &#x110000;"), "&unknown; AT&T &#0; &#x110000;");
+}
+
+TEST(DecodeHtmlTest, UsesTheGivenCharsetThenTheDeclaredOneThenGuesses) {
+    EXPECT_EQ(decodeHtml("caf\xe9", "windows-1252"), "caf\u00e9");
+    EXPECT_EQ(decodeHtml("<meta charset=\"iso-8859-2\">\xb1", {}),
+              "<meta charset=\"iso-8859-2\">\u0105");
+    const QByteArray koi8 =
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=koi8-r\">"
+        "\xf0\xd2\xc9";
+    EXPECT_TRUE(decodeHtml(koi8, "x-no-such-charset").endsWith("\u041f\u0440\u0438"));
+    EXPECT_EQ(decodeHtml("caf\xc3\xa9", {}), "caf\u00e9");  // valid UTF-8
+    EXPECT_EQ(decodeHtml("caf\xe9", {}), "caf\u00e9");      // not UTF-8: Windows-1252
+    EXPECT_EQ(decodeHtml("\xef\xbb\xbfhi", "utf-8"), "hi"); // the byte-order mark is dropped
+    EXPECT_EQ(declaredHtmlCharset("<html><p>charset=utf-8</p>"), QByteArray());
+}
+
+TEST(DecodeHtmlTest, CodePagesHaveTheirCharsetNames) {
+    EXPECT_EQ(charsetForCodePage(1252), "windows-1252");
+    EXPECT_EQ(charsetForCodePage(65001), "utf-8");
+    EXPECT_EQ(charsetForCodePage(28592), "iso-8859-2");
+    EXPECT_EQ(charsetForCodePage(932), "shift_jis");
+    EXPECT_EQ(charsetForCodePage(20127), "us-ascii");
+    EXPECT_EQ(charsetForCodePage(0), QByteArray());
+    EXPECT_EQ(charsetForCodePage(12345), QByteArray());
+}
+
+// ---------------------------------------------------------------- RTF
+
+TEST(RtfToTextTest, TextWithoutTablesAndControlWords) {
+    EXPECT_EQ(rtfToText("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+                        "{\\colortbl;\\red0\\green0\\blue0;}{\\*\\generator Riched20 10.0;}"
+                        "{\\info{\\title Hidden}}\\viewkind4\\uc1\\pard\\f0\\fs20 Hello\\par\r\n"
+                        "World\\'e9\\par\r\n}"),
+              "Hello\r\nWorld\u00e9");
+    EXPECT_EQ(rtfToText("{\\rtf1 a\\\\b\\{c\\}d\\tab e{\\*\\unknowndest hidden}\\~f}"),
+              "a\\b{c}d\te f");
+}
+
+TEST(RtfToTextTest, EscapedCharactersFollowTheCodePageAndUnicodeSkips) {
+    EXPECT_EQ(rtfToText("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}"), "\u041f\u0440\u0438");
+    EXPECT_EQ(rtfToText("{\\rtf1\\uc1 caf\\u233?\\u8364\\'80 end}"), "caf\u00e9\u20ac end");
+    EXPECT_EQ(rtfToText("{\\rtf1\\uc2 x\\u8364??y}"), "x\u20acy");
+    EXPECT_EQ(rtfToText("{\\rtf1\\uc0 x\\u-10240\\u-9216 y}"), QString::fromUcs4(U"x\U00010000y"));
+}
+
+TEST(RtfToTextTest, AnHtmlOriginalGivesTheTextOfTheHtml) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+        "{\\*\\htmltag19 <html>}{\\*\\htmltag34 <head>}{\\*\\htmltag241 <style>p {}</style>}"
+        "{\\*\\htmltag41 </head>}{\\*\\htmltag50 <body>}\r\n"
+        "{\\*\\htmltag64 <p>}\\htmlrtf {\\htmlrtf0 Hello{\\*\\htmltag116 <br>}\\htmlrtf \\line\r\n"
+        "\\htmlrtf0 World {\\*\\htmltag84 &amp;}\\htmlrtf \\'26\\htmlrtf0  more\r\n"
+        "\\htmlrtf \\par\r\n\\htmlrtf0 }{\\*\\htmltag72 </p>}{\\*\\htmltag64 <p>}"
+        "\\htmlrtf {\\htmlrtf0 Next\\htmlrtf \\par\\htmlrtf0 }{\\*\\htmltag72 </p>}"
+        "{\\*\\htmltag58 </body>}}";
+    EXPECT_EQ(rtfToText(rtf), "Hello\r\nWorld & more\r\nNext");
+}
+
+TEST(RtfToTextTest, BrokenDocumentsGiveWhatTextTheyHave) {
+    EXPECT_EQ(rtfToText("}}}{\\rtf1 abc"), "abc");
+    EXPECT_EQ(rtfToText("{\\rtf1 abc\\'"), "abc");
+    EXPECT_EQ(rtfToText("{\\rtf1 abc\\'4"), "abc");
+    EXPECT_EQ(rtfToText("{\\rtf1 a\\bin999999999 xyz}"), "a");
+    EXPECT_EQ(rtfToText("{\\rtf1 a\\u99999999999999999999 b\\"), "a");
+    EXPECT_EQ(rtfToText(QByteArray(100000, '{') + "deep" + QByteArray(100000, '}')), "deep");
+    EXPECT_EQ(rtfToText({}), QString());
+}
