@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/Form2.h"
+#include "app/OutputFolderChoice.h"
 #include "app/Splash.h"
 #include "app/Twips.h"
 #include "app/WindowLook.h"
@@ -40,10 +41,11 @@ QPushButton* makeButton(const QString& caption, QWidget* parent) {
 
 } // namespace
 
-Form1::Form1(core::AppContext& ctx, std::unique_ptr<SkinFramework> skin)
+Form1::Form1(core::AppContext& ctx, outlook::ApplicationFactory outlook,
+             std::unique_ptr<SkinFramework> skin)
     : CommonDialog1(ctx.ui),
       SkinFramework1(skin ? std::move(skin) : std::make_unique<StyleSheetSkin>()), ctx_(ctx),
-      pointer_(*this) {
+      pointer_(*this), commands_(ctx, *this, std::move(outlook)) {
     createControls();
     layoutControls();
     setTabOrder();
@@ -147,7 +149,13 @@ void Form1::connectHandlers() {
     connect(Option4, &QRadioButton::clicked, this, [this] { Option4_Click(); });
     connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
+    connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
+    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
     connect(PushButton13, &QPushButton::clicked, this, [this] { PushButton13_Click(); });
 
     setMouseTracking(true);
@@ -259,6 +267,28 @@ void Form1::Text3_Change() {
     ctx_.settings.write(QStringLiteral("Location"), Text3->text());
 }
 
+bool Form1::profileSourceSelected() const {
+    return Option3->isChecked();
+}
+bool Form1::pstSourceSelected() const {
+    return Option4->isChecked();
+}
+QString Form1::pstPath() const {
+    return Text2->text();
+}
+void Form1::setPstPath(const QString& path) {
+    Text2->setText(path);
+}
+QString Form1::filterText() const {
+    return Text1->text();
+}
+core::CheckList& Form1::mailList() {
+    return ListView1->items();
+}
+void Form1::redrawMailList() {
+    ListView1->viewport()->update();
+}
+
 void Form1::Form_MouseMove() {
     if (!pointer_.isBusy())
         pointer_.set(platform::MousePointer::Default);
@@ -278,6 +308,11 @@ void Form1::PushButton4_Click() {
         window.Form_Load();
         ctx_.ui.showModal(window);
     });
+}
+
+void Form1::PushButton7_Click() {
+    chooseOutputFolder(ctx_, *this, *Text3, QStringLiteral("Form1"),
+                       QStringLiteral("PushButton7_Click"));
 }
 
 void Form1::PushButton13_Click() {

@@ -5,6 +5,10 @@
 #include "app/ListView.h"
 #include "app/SkinFramework.h"
 #include "core/AppContext.h"
+#include "outlook/ApplicationFactory.h"
+#include "outlook/MailListState.h"
+#include "outlook/MailWindow.h"
+#include "outlook/OutlookCommands.h"
 #include "platform/CommonDialog.h"
 #include "platform/MousePointer.h"
 
@@ -21,11 +25,13 @@ namespace pendrel::app {
 
 class Splash;
 
-class Form1 final : public QWidget {
+class Form1 final : public QWidget, public outlook::MailListState, private outlook::MailWindow {
     Q_OBJECT
 public:
-    // skin: the skin engine; the program's own when none is given.
-    explicit Form1(core::AppContext& ctx, std::unique_ptr<SkinFramework> skin = nullptr);
+    // outlook: creates the Outlook application object for the collection and
+    // export commands. skin: the skin engine; the program's own when none is given.
+    Form1(core::AppContext& ctx, outlook::ApplicationFactory outlook,
+          std::unique_ptr<SkinFramework> skin = nullptr);
     ~Form1() override;
 
     // Controls, named as the window's procedures know them.
@@ -51,11 +57,8 @@ public:
     platform::CommonDialog CommonDialog1;
     std::unique_ptr<SkinFramework> SkinFramework1;
 
-    // Window state shared by the collection and list commands.
-    QString RootName;
-    QString FolderName;
-    bool FilterActive = false;
-    qint16 OutlookVersion = 0;
+    // The window state shared by the collection and list commands (RootName,
+    // FolderName, FilterActive, OutlookVersion) comes from MailListState.
 
     platform::MousePointer& MousePointer() { return pointer_; }
     Splash& splash();
@@ -67,8 +70,19 @@ public:
     void Option4_Click();
     void Text2_Change();
     void Text3_Change();
+    void PushButton1_Click() { commands_.PushButton1_Click(); }
+    void PushButton2_Click() { commands_.PushButton2_Click(); }
     void PushButton4_Click();
+    void PushButton5_Click() { commands_.PushButton5_Click(); }
+    void PushButton6_Click() { commands_.PushButton6_Click(); }
+    void PushButton7_Click();
+    void PushButton8_Click() { commands_.PushButton8_Click(); }
     void PushButton13_Click();
+    void getAllEmailOutlook() { commands_.getAllEmailOutlook(); }
+    void GetMailItems(qint16 pLevel, outlook::Folder* pFld, bool Recursive) {
+        commands_.GetMailItems(pLevel, pFld, Recursive);
+    }
+    bool isCollecting() const { return commands_.isCollecting(); }
     // The pointer moves over the background, a frame, the list or the filter text.
     void Form_MouseMove();
     // The pointer moves over a push button.
@@ -84,6 +98,19 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // What the commands on the mail list read and change of this window.
+    bool profileSourceSelected() const override;
+    bool pstSourceSelected() const override;
+    QString pstPath() const override;
+    void setPstPath(const QString& path) override;
+    QString filterText() const override;
+    core::CheckList& mailList() override;
+    void redrawMailList() override;
+    outlook::MailListState& mailState() override { return *this; }
+    platform::MousePointer& pointer() override { return pointer_; }
+    platform::CommonDialog& fileDialog() override { return CommonDialog1; }
+    QWidget* dialogOwner() override { return this; }
+
     void createControls();
     void layoutControls();
     void setTabOrder();
@@ -95,6 +122,7 @@ private:
     core::AppContext& ctx_;
     platform::MousePointer pointer_;
     std::unique_ptr<Splash> splash_;
+    outlook::OutlookCommands commands_;
     bool unloaded_ = false;
 };
 

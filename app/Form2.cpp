@@ -1,6 +1,7 @@
 #include "app/Form2.h"
 
 #include "app/AppIcon.h"
+#include "app/OutputFolderChoice.h"
 #include "app/Twips.h"
 #include "app/WindowLook.h"
 #include "core/ErrorTrap.h"
@@ -107,6 +108,7 @@ void Form2::connectHandlers() {
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
 
     setMouseTracking(true);
@@ -265,6 +267,11 @@ void Form2::PushButton4_Click() {
 }
 void Form2::PushButton6_Click() {
     setAllChecked(*ListView2, false, QStringLiteral("PushButton6_Click"));
+}
+
+void Form2::PushButton8_Click() {
+    chooseOutputFolder(ctx_, *this, *Text3, QStringLiteral("Form2"),
+                       QStringLiteral("PushButton8_Click"));
 }
 
 void Form2::Text3_Change() {

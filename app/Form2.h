@@ -45,6 +45,7 @@ public:
     void PushButton3_Click();
     void PushButton4_Click();
     void PushButton6_Click();
+    void PushButton8_Click();
     void Text3_Change();
     void Form_MouseMove();
     void Frame2_MouseMove();

@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "outlook/PstOutlook.h"
+
 #include <QApplication>
 
 namespace pendrel::app {
@@ -17,7 +19,7 @@ Program::Program()
                          settings_,
                          errors_,
                          QCoreApplication::applicationDirPath()},
-      window_(ctx_) {
+      window_(ctx_, outlook::pstApplicationFactory()) {
     QObject::connect(&window_, &Form1::programEnded, qApp, [] {
         QApplication::closeAllWindows();
         QCoreApplication::exit(0);

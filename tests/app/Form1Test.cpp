@@ -28,7 +28,7 @@ protected:
     test::AppHarness h;
 
     std::unique_ptr<Form1> load() {
-        auto form = std::make_unique<Form1>(h.ctx);
+        auto form = std::make_unique<Form1>(h.ctx, nullptr);
         form->Form_Load();
         return form;
     }

@@ -20,7 +20,7 @@ TEST(ScreenshotTest, BothWindowsRenderAndAreSavedForTheReadme) {
     h.settings->write("ShowAgain", "1");
     h.settings->write("Location", "/home/user/Documents/PDF/");
     h.settings->write("OE Location", "/home/user/Documents/PDF/Outlook Express/");
-    app::Form1 form(h.ctx);
+    app::Form1 form(h.ctx, nullptr);
     form.Form_Load();
     form.ListView1->items().add(QStringList{"Personal Folders", "Inbox", "", "3/14/2024 9:26:53 AM",
                                             "Ana Souza", "ana@example.org", "Quarterly report",

@@ -56,7 +56,7 @@ protected:
 TEST_F(WindowLookTest, WithoutTheSkinFileNothingIsRecolouredAndTheEngineIsNotCalled) {
     auto skin = std::make_unique<RecordingSkin>();
     RecordingSkin* engine = skin.get();
-    app::Form1 form(h.ctx, std::move(skin));
+    app::Form1 form(h.ctx, nullptr, std::move(skin));
     form.Form_Load();
     EXPECT_TRUE(engine->calls.isEmpty());
     EXPECT_FALSE(recoloured(&form));
@@ -68,7 +68,7 @@ TEST_F(WindowLookTest, WithTheSkinFileTheEngineIsDrivenInOrder) {
     h.installProgramFile("x/o.cjs");
     auto skin = std::make_unique<RecordingSkin>();
     RecordingSkin* engine = skin.get();
-    app::Form1 form(h.ctx, std::move(skin));
+    app::Form1 form(h.ctx, nullptr, std::move(skin));
     form.Form_Load();
     EXPECT_EQ(engine->calls,
               (QStringList{"call 2(" + h.ctx.programFile("x/o.cjs") + ",)", "get 1", "put 1=17",
@@ -85,7 +85,7 @@ TEST_F(WindowLookTest, WithTheSkinFileTheEngineIsDrivenInOrder) {
 
 TEST_F(WindowLookTest, TheProgramsOwnSkinIsAStyleSheetAppliedToTheWindow) {
     h.installProgramFile("x/o.cjs");
-    app::Form1 form(h.ctx);
+    app::Form1 form(h.ctx, nullptr);
     form.Form_Load();
     EXPECT_FALSE(form.styleSheet().isEmpty());
     EXPECT_TRUE(h.ui.boxes().empty());
@@ -94,7 +94,7 @@ TEST_F(WindowLookTest, TheProgramsOwnSkinIsAStyleSheetAppliedToTheWindow) {
 TEST_F(WindowLookTest, StartUpShowsTheSplashUnlessHidden) {
     h.installProgramFile("Splash/splash.png");
     {
-        app::Form1 form(h.ctx);
+        app::Form1 form(h.ctx, nullptr);
         const double start = h.clock.steadySeconds();
         form.Form_Load();
         EXPECT_TRUE(form.splash().wasShown());
@@ -102,7 +102,7 @@ TEST_F(WindowLookTest, StartUpShowsTheSplashUnlessHidden) {
         EXPECT_GE(h.clock.steadySeconds() - start, 4.0);
     }
     h.settings->write("ShowAgain", "1");
-    app::Form1 form(h.ctx);
+    app::Form1 form(h.ctx, nullptr);
     const double start = h.clock.steadySeconds();
     form.Form_Load();
     EXPECT_FALSE(form.splash().wasShown());
