@@ -12,7 +12,8 @@
 // RemoveStore. A root folder is named by its store's display name and holds what
 // the file keeps below "Top of Personal Folders"; search folders are left out.
 // Entry identifiers are described in EntryId.h, item classes in ItemClass.h.
-// Nothing is written to the files.
+// PrintOut fails ("Printing is not available"); Item::content() hands out what a
+// printout is made of. Nothing is written to the files.
 #include "outlook/ApplicationFactory.h"
 
 #include <QString>

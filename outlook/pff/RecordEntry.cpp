@@ -21,14 +21,6 @@ RecordEntry::~RecordEntry() {
     libpff_record_set_free(&set_, nullptr);
 }
 
-uint32_t RecordEntry::valueType() const {
-    Error error;
-    uint32_t type = 0;
-    if (libpff_record_entry_get_value_type(entry_, &type, error.out()) != 1)
-        throw failure(QStringLiteral("The type of a property could not be read"), error);
-    return type;
-}
-
 size_t RecordEntry::dataSize() const {
     Error error;
     size_t size = 0;

@@ -20,7 +20,6 @@ public:
     RecordEntry& operator=(const RecordEntry&) = delete;
 
     bool found() const { return entry_ != nullptr; }
-    uint32_t valueType() const;
     size_t dataSize() const;
     QByteArray data(qint64 sizeLimit) const;
     QString utf8String(qint64 sizeLimit) const;

@@ -34,9 +34,6 @@ constexpr uint32_t kAttachContentId = 0x3712;
 constexpr uint32_t kInternetCodePage = 0x3fde;
 constexpr uint32_t kMessageCodePage = 0x3ffd;
 
-// FILETIME of 1970-01-01 in 100-nanosecond steps.
-constexpr uint64_t kUnixEpochFileTime = 116444736000000000ULL;
-
 constexpr int kRecipientTo = 1;
 constexpr int kRecipientCc = 2;
 
@@ -115,22 +112,6 @@ void checkReadable(const pff::Item& message) {
     if (sets == 0)
         throw Failure(QStringLiteral("Could not open the item. Its data is missing from the file."),
                       errors::kNotFound);
-}
-
-QDateTime fromFileTime(uint64_t fileTime) {
-    if (fileTime == 0)
-        return {};
-    const qint64 seconds =
-        fileTime >= kUnixEpochFileTime
-            ? static_cast<qint64>((fileTime - kUnixEpochFileTime) / 10000000ULL)
-            : -static_cast<qint64>((kUnixEpochFileTime - fileTime + 9999999ULL) / 10000000ULL);
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime();
-}
-
-QString storedSubject(const QString& raw) {
-    if (raw.size() >= 2 && raw.at(0) == QChar(0x01))
-        return raw.mid(2);
-    return raw;
 }
 
 PstItem::PstItem(std::shared_ptr<Store> store, pff::Item message)

@@ -4,6 +4,7 @@
 #include "outlook/Automation.h"
 #include "outlook/pff/Item.h"
 #include "outlook/pst/Store.h"
+#include "outlook/pst/StoredValues.h"
 
 #include <memory>
 
@@ -34,13 +35,5 @@ private:
 // Throws a Failure that starts "Could not open the item" unless the message's
 // properties can be read.
 void checkReadable(const pff::Item& message);
-
-// A FILETIME (100-nanosecond steps since 1601-01-01 UTC) as local time, to the
-// whole second; null for 0.
-QDateTime fromFileTime(uint64_t fileTime);
-
-// A subject as stored, without the marker some files put before it (0x01 and a
-// character that tells the length of the "RE: " prefix).
-QString storedSubject(const QString& raw);
 
 } // namespace pendrel::outlook::pst

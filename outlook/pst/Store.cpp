@@ -52,10 +52,14 @@ std::optional<pff::Item> subtreeByEntryId(const pff::File& file, const pff::Item
 std::optional<pff::Item> subtreeByName(const pff::Item& root) {
     const int count = root.subFolderCount();
     for (int i = 0; i < count; ++i) {
-        pff::Item sub = root.subFolder(i);
-        const auto name = sub.string(kDisplayName);
-        if (name && kTopFolderNames.contains(*name, Qt::CaseInsensitive))
-            return sub;
+        try {
+            pff::Item sub = root.subFolder(i);
+            const auto name = sub.string(kDisplayName);
+            if (name && kTopFolderNames.contains(*name, Qt::CaseInsensitive))
+                return sub;
+        } catch (const Failure&) {
+            // A damaged folder beside the top is no reason to give up the store.
+        }
     }
     return std::nullopt;
 }

@@ -126,5 +126,7 @@ TEST(DamagedStoreTest, CopiesWithChangedBytesAreRefusedOrReadAsFarAsTheyGo) {
         else
             ADD_FAILURE();
     }
-    EXPECT_EQ(refused + opened, 48);
+    // Both ways out were taken.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
 }

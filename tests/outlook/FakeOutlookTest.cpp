@@ -107,7 +107,8 @@ TEST(FakeOutlookTest, CreationFailsLikeAMissingOutlook) {
 TEST(FakeOutlookTest, DataFilesAttachUntilRemovedAndTheLogTellsWhatHappened) {
     FakeOutlook outlook;
     outlook.store("Mailbox");
-    outlook.dataFile("/data/archive.pst", "Archive").folder("Inbox").mail("Old");
+    const QString old =
+        outlook.dataFile("/data/archive.pst", "Archive").folder("Inbox").mail("Old").EntryID();
     {
         auto app = createObject(outlook.factory(), kOutlookProgId);
         auto session = app->GetNamespace("MAPI");
@@ -118,7 +119,6 @@ TEST(FakeOutlookTest, DataFilesAttachUntilRemovedAndTheLogTellsWhatHappened) {
         EXPECT_EQ(outlook.rootNames(), QStringList({"Mailbox", "Archive"}));
         auto last = session->Folders()->GetLast();
         EXPECT_EQ(last->name(), "Archive");
-        const QString old = last->Folders()->Item(1)->Items()->Item(1)->EntryID();
         EXPECT_EQ(session->GetItemFromID(old)->subject(), "Old");
         EXPECT_EQ(failureOf([&] { session->RemoveStore(*last->Folders()->Item(1)); }),
                   "The folder is not the root folder of a store, so its store cannot be removed.");
