@@ -4,6 +4,8 @@
 // Qt platform at a private temporary folder, so that no test can read or write the
 // real user's settings, registry files, desktop or printers. GUI tests then drive
 // the real windows on Qt's offscreen platform.
+#include "platform/ChromiumFlags.h"
+
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     const std::string root = makePrivateRoot();
     pointEnvironmentAt(root);
     ::testing::InitGoogleTest(&argc, argv);
+    // The web engine reads its switches when the application object is made.
+    pendrel::platform::prepareWebEngine();
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -1,0 +1,33 @@
+#pragma once
+// Start-up settings of the web engine behind WebPage. They must be in place before
+// the QApplication is created: main() and every test program call
+// prepareWebEngine() first thing.
+#include <QByteArray>
+
+namespace pendrel::platform {
+
+// The switches the engine always starts with: no GPU, and none of its own
+// network traffic (updates, sync, crash reports, DNS prefetching).
+inline constexpr const char* kQuietEngineSwitches[] = {
+    "--disable-gpu",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+    "--disable-domain-reliability",
+    "--disable-breakpad",
+    "--dns-prefetch-disable",
+};
+
+// The user's own switches followed by the quiet ones, and by "--no-sandbox" when the
+// process runs as root (the engine refuses to start a sandbox as root). A switch
+// the user already gave, with or without a value, is not repeated.
+QByteArray engineSwitches(const QByteArray& userSwitches, bool runningAsRoot);
+
+// Sets QTWEBENGINE_CHROMIUM_FLAGS from engineSwitches() (appending to what the
+// user set), QTWEBENGINE_DISABLE_SANDBOX=1 when running as root, shares OpenGL
+// contexts between windows as the engine needs, and registers the scheme that
+// WebPage serves HTML text from. Call once, before the QApplication exists.
+void prepareWebEngine();
+
+} // namespace pendrel::platform
