@@ -48,7 +48,10 @@ void prepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QWebEngineUrlScheme scheme(WebPage::kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // One host for every document ("pendrel-page://document/N"): the engine sees
+    // one site and keeps its renderer from one message to the next, where a new
+    // site per document would start a new renderer every time.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Neither local nor remote: a page served from memory reaches no file and,
     // through the page's request filter, no network.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);

@@ -175,7 +175,7 @@ void WebPage::Navigate(const QString& urlOrPath) {
 void WebPage::setHtml(const QString& html) {
     Engine& e = *engine_;
     const QUrl address(
-        QStringLiteral("%1:document-%2").arg(QLatin1String(kScheme)).arg(++e.documents));
+        QStringLiteral("%1://document/%2").arg(QLatin1String(kScheme)).arg(++e.documents));
     e.source.serve(address, html);
     startLoad(address, false);
 }

@@ -35,7 +35,8 @@ public:
     static constexpr int ReadyStateInteractive = 3;
     static constexpr int ReadyStateComplete = 4;
 
-    // The address scheme under which setHtml() serves its text.
+    // The address scheme under which setHtml() serves its text
+    // ("pendrel-page://document/N").
     static inline const QByteArray kScheme = QByteArrayLiteral("pendrel-page");
 
     // Waits pump events through `pump`, so that the caller decides which events

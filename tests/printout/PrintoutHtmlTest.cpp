@@ -1,0 +1,186 @@
+// The printout document: its header block, the cleaning of message HTML, inline
+// images by content id, and the plain text body.
+#include "printout/PrintoutHtml.h"
+
+#include "PdfProbe.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+using outlook::AttachmentContent;
+using outlook::ItemContent;
+using printout::cleanMailHtml;
+using printout::printoutHtml;
+
+namespace {
+
+ItemContent sampleItem() {
+    ItemContent item;
+    item.subject = "Quarterly figures";
+    item.senderName = "Ann Example";
+    item.senderEmailAddress = "ann@example.com";
+    item.to = "Bob; Carol";
+    item.sentOn = QDateTime(QDate(2011, 6, 7), QTime(14, 5));
+    item.plainBody = "Hello Bob,\r\nthe figures are attached.";
+    return item;
+}
+
+AttachmentContent picture(const QString& fileName, const QString& contentId,
+                          const QString& mimeType = "image/png") {
+    return {fileName, contentId, mimeType, test::pngBytes(4, 4, Qt::red), false, {}};
+}
+
+// The header rows as "Label value" lines, in order.
+QStringList headerLines(const QString& html) {
+    QStringList lines;
+    static const QRegularExpression row("<tr><th>([^<]*)</th><td>([^<]*)</td></tr>");
+    for (auto it = row.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        lines << m.captured(1) + " " + m.captured(2);
+    }
+    return lines;
+}
+
+TEST(PrintoutHeader, ShowsTheMessageLinesInOrder) {
+    ItemContent item = sampleItem();
+    item.cc = "Dave";
+    item.attachments = {picture("figures.png", ""), {"", "", "", {}, true, "Minutes of May"}};
+    EXPECT_EQ(
+        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom))),
+        QStringList({"From: Ann Example &lt;ann@example.com&gt;",
+                     "Sent: Tuesday, 7 June 2011 14:05", "To: Bob; Carol", "Cc: Dave",
+                     "Subject: Quarterly figures", "Attachments: figures.png; Minutes of May"}));
+}
+
+TEST(PrintoutHeader, LeavesOutWhatTheItemDoesNotHave) {
+    ItemContent item = sampleItem();
+    item.senderName.clear();
+    item.sentOn = {};
+    item.to.clear();
+    EXPECT_EQ(headerLines(printoutHtml(item)),
+              QStringList({"From: ann@example.com", "Subject: Quarterly figures"}));
+    item.senderName = item.senderEmailAddress = "ann@example.com";
+    EXPECT_EQ(headerLines(printoutHtml(item)).first(), "From: ann@example.com");
+}
+
+TEST(PrintoutHeader, EscapesEveryValue) {
+    ItemContent item = sampleItem();
+    item.subject = "<script>x()</script> & \"quoted\" %1";
+    item.senderName = "<b>Eve</b>";
+    item.attachments = {picture("a<b>.png", "")};
+    const QString html = printoutHtml(item);
+    EXPECT_FALSE(html.contains("<script>"));
+    EXPECT_FALSE(html.contains("<b>"));
+    EXPECT_TRUE(html.contains("<title>&lt;script&gt;x()&lt;/script&gt; &amp; &quot;quoted&quot; "
+                              "%1</title>"));
+    EXPECT_TRUE(html.contains("<td>a&lt;b&gt;.png</td>"));
+}
+
+TEST(PrintoutBody, PlainTextIsEscapedAndKeepsItsLineBreaksAndWraps) {
+    ItemContent item = sampleItem();
+    item.plainBody = "1 < 2 && 3 > 2\r\nsecond line\rthird";
+    item.rtfBody = "{\\rtf1 ignored}";
+    const QString html = printoutHtml(item);
+    EXPECT_TRUE(html.contains("<div class=\"pendrel-plain\">1 &lt; 2 &amp;&amp; 3 &gt; 2\nsecond "
+                              "line\nthird</div>"));
+    EXPECT_TRUE(html.contains(QRegularExpression(
+        R"(\.pendrel-plain \{[^}]*white-space: pre-wrap; word-wrap: break-word;)")));
+}
+
+TEST(PrintoutBody, HtmlBodyWinsOverPlainTextAndBlankHtmlDoesNot) {
+    ItemContent item = sampleItem();
+    item.htmlBody = "<p>From the <i>HTML</i> body</p>";
+    EXPECT_TRUE(printoutHtml(item).contains("<p>From the <i>HTML</i> body</p>"));
+    EXPECT_FALSE(printoutHtml(item).contains("the figures are attached"));
+    item.htmlBody = " \r\n ";
+    EXPECT_TRUE(printoutHtml(item).contains("the figures are attached"));
+}
+
+TEST(PrintoutBody, DecodesTheDeclaredCharacterSet) {
+    using printout::decodeHtmlBody;
+    EXPECT_EQ(decodeHtmlBody("\xcf\xf0\xe8\xe2\xe5\xf2", "windows-1251"), u"Привет");
+    EXPECT_EQ(decodeHtmlBody("\x93\xfa\x96\x7b", "Shift_JIS"), u"日本");
+    EXPECT_EQ(decodeHtmlBody("caf\xe9 \x80", "ISO-8859-1"), u"café €");
+    // Mislabelled and unlabelled bytes: UTF-8 when valid, Windows-1252 otherwise.
+    EXPECT_EQ(decodeHtmlBody("caf\xc3\xa9", "us-ascii"), u"café");
+    EXPECT_EQ(decodeHtmlBody("caf\xe9", "utf-8"), u"café");
+    EXPECT_EQ(decodeHtmlBody("caf\xe9", "no-such-charset"), u"café");
+    EXPECT_EQ(decodeHtmlBody(QByteArray("\xff\xfe"
+                                        "h\0i\0",
+                                        6),
+                             "windows-1252"),
+              u"hi");
+}
+
+TEST(MailHtmlCleaning, RemovesWhatRunsOrLoadsAndKeepsTheRest) {
+    const QString html =
+        R"(<html><head><meta charset="utf-8">)"
+        R"(<meta http-equiv="Refresh" content="0; url=http://x/">)"
+        R"(<link rel=stylesheet href="http://x/s.css"><style>p > b { color: red }</style></head>)"
+        R"(<body onload='go()'><SCRIPT type="text/javascript">if (a<b) go();</script >)"
+        R"(<p class=intro ONCLICK='x()' title="t">Hello</p>)"
+        R"(<iframe src="http://x/f"><p>inside frame</p></iframe>)"
+        R"(<object data="x.swf"><param name=a value=b></object><embed src="x.swf">)"
+        R"(<!--[if gte mso 9]><xml>o</xml><![endif]--><![if !vml]>kept<![endif]>)"
+        R"(<!--><iframe src="http://x/hidden"></iframe>-->)"
+        R"(<img src=a.png onerror=alert(1)> 1 < 2 <b)";
+    EXPECT_EQ(cleanMailHtml(html, {}),
+              R"(<html><head><meta charset="utf-8">)"
+              R"(<style>p > b { color: red }</style></head>)"
+              R"(<body>)"
+              R"(<p class="intro" title="t">Hello</p>)"
+              R"()"
+              R"()"
+              R"(<!--[if gte mso 9]><xml>o</xml><![endif]--><![if !vml]>kept<![endif]>)"
+              R"(<!-->-->)"
+              R"(<img src="a.png"> 1 &lt; 2 )");
+}
+
+TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesTheRest) {
+    EXPECT_EQ(cleanMailHtml("<p>a</p><script>x<p>b</p>", {}), "<p>a</p>");
+    EXPECT_EQ(cleanMailHtml("<p>a</p><iframe src=x><p>b</p>", {}), "<p>a</p>");
+    EXPECT_EQ(cleanMailHtml("<script>a</scripts></script><p>b</p>", {}), "<p>b</p>");
+}
+
+TEST(InlineImages, ContentIdsBecomeDataAddressesInAnySpelling) {
+    const QList<AttachmentContent> attachments = {picture("one.png", "one@x"),
+                                                  picture("two.png", "<two@x>", "")};
+    const QString one = "data:image/png;base64," + attachments[0].data.toBase64();
+    QSet<qsizetype> inlined;
+    const QString html = cleanMailHtml("<img src=\"cid:one@x\"><img src='CID:<one@x>'>"
+                                       "<img src=cid:%3Cone@x%3E><img SRC=\"cid:ONE@X\">"
+                                       "<td background=\"cid:two@x\">",
+                                       attachments, &inlined);
+    EXPECT_EQ(html, QString("<img src=\"%1\"><img src=\"%1\"><img src=\"%1\"><img SRC=\"%1\">"
+                            "<td background=\"data:image/png;base64,%2\">")
+                        .arg(one, QString::fromLatin1(attachments[1].data.toBase64())));
+    EXPECT_EQ(inlined, QSet<qsizetype>({0, 1}));
+}
+
+TEST(InlineImages, FallsBackToTheFileNameAndLeavesUnknownIdsAlone) {
+    QList<AttachmentContent> attachments = {picture("image001.png", "", "application/octet-stream"),
+                                            {"notes.txt", "n@x", "text/plain", "text", false, {}}};
+    QSet<qsizetype> inlined;
+    const QString html =
+        cleanMailHtml(R"(<img src="cid:image001.png@01CC3097.BF0BAC70"><img src="cid:missing@x">)",
+                      attachments, &inlined);
+    EXPECT_TRUE(html.startsWith(R"(<img src="data:image/png;base64,)"));
+    EXPECT_TRUE(html.endsWith(R"(<img src="cid:missing@x">)"));
+    EXPECT_EQ(inlined, QSet<qsizetype>({0}));
+
+    // Attachments shown inline are not listed again on the Attachments line.
+    ItemContent item = sampleItem();
+    item.htmlBody = R"(<img src="cid:image001.png@01CC3097.BF0BAC70">)";
+    item.attachments = attachments;
+    EXPECT_TRUE(headerLines(printoutHtml(item)).contains("Attachments: notes.txt"));
+}
+
+TEST(InlineImages, SniffsTheTypeOfUntypedPictures) {
+    EXPECT_EQ(printout::sniffImageType(test::pngBytes(1, 1, Qt::blue)), "image/png");
+    EXPECT_EQ(printout::sniffImageType("\xff\xd8\xff\xe0....JFIF"), "image/jpeg");
+    EXPECT_EQ(printout::sniffImageType("GIF89a...."), "image/gif");
+    EXPECT_EQ(printout::sniffImageType("plain text"), "");
+}
+
+} // namespace
