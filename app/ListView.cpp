@@ -7,6 +7,9 @@
 namespace pendrel::app {
 
 ListView::ListView(QWidget* parent) : QTreeView(parent) {
+    // A walk appends a row and lets window events run, thousands of times a
+    // second: the view lays out and paints the new rows ten times a second.
+    model_.setNotificationInterval(100);
     setModel(&model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);

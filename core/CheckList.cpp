@@ -10,7 +10,31 @@ namespace {
 }
 } // namespace
 
-CheckList::CheckList(QObject* parent) : QAbstractTableModel(parent) {}
+CheckList::CheckList(QObject* parent) : QAbstractTableModel(parent) {
+    announceTimer_.setSingleShot(true);
+    connect(&announceTimer_, &QTimer::timeout, this, &CheckList::announcePendingRows);
+}
+
+void CheckList::announcePendingRows() {
+    announceTimer_.stop();
+    sinceAnnounce_.start();
+    const int total = count();
+    if (announced_ >= total)
+        return;
+    beginInsertRows({}, announced_, total - 1);
+    announced_ = total;
+    endInsertRows();
+}
+
+void CheckList::rowsAppended() {
+    if (notifyInterval_ <= 0 || !sinceAnnounce_.isValid() ||
+        sinceAnnounce_.elapsed() >= notifyInterval_) {
+        announcePendingRows();
+        return;
+    }
+    if (!announceTimer_.isActive())
+        announceTimer_.start(std::max<qint64>(1, notifyInterval_ - sinceAnnounce_.elapsed()));
+}
 
 void CheckList::addColumn(const QString& title, int widthTwips) {
     const int position = static_cast<int>(columns_.size());
@@ -28,11 +52,9 @@ void CheckList::setColumnWidth(int column, int widthTwips) {
 }
 
 int CheckList::add(const QStringList& cells) {
-    const int position = count();
-    beginInsertRows({}, position, position);
     rows_.push_back({cells, false});
-    endInsertRows();
-    return position + 1;
+    rowsAppended();
+    return count();
 }
 
 const CheckList::Row& CheckList::at(int row) const {
@@ -64,8 +86,10 @@ void CheckList::setSubItem(int row, int sub, const QString& text) {
     while (r.cells.size() <= sub)
         r.cells << QString();
     r.cells[sub] = text;
-    const QModelIndex changed = index(row - 1, sub);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    if (announced(row)) {
+        const QModelIndex changed = index(row - 1, sub);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
+    }
 }
 
 bool CheckList::checked(int row) const {
@@ -77,25 +101,29 @@ void CheckList::setChecked(int row, bool checked) {
     if (r.checked == checked)
         return;
     r.checked = checked;
-    const QModelIndex changed = index(row - 1, 0);
-    emit dataChanged(changed, changed, {Qt::CheckStateRole});
+    if (announced(row)) {
+        const QModelIndex changed = index(row - 1, 0);
+        emit dataChanged(changed, changed, {Qt::CheckStateRole});
+    }
 }
 
 void CheckList::setAllChecked(bool checked) {
     for (Row& r : rows_)
         r.checked = checked;
-    if (!rows_.empty())
-        emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::CheckStateRole});
+    if (announced_ > 0)
+        emit dataChanged(index(0, 0), index(announced_ - 1, 0), {Qt::CheckStateRole});
 }
 
 void CheckList::clear() {
     beginResetModel();
     rows_.clear();
+    announced_ = 0;
+    announceTimer_.stop();
     endResetModel();
 }
 
 int CheckList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : announced_;
 }
 
 int CheckList::columnCount(const QModelIndex& parent) const {
@@ -103,7 +131,7 @@ int CheckList::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CheckList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= count())
+    if (!index.isValid() || index.row() >= announced_)
         return {};
     const Row& r = rows_[index.row()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)

@@ -6,7 +6,9 @@
 // One model row per list row (not one widget), so a list of 100,000 rows stays
 // quick to fill, scroll and tick.
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <vector>
 
 namespace pendrel::core {
@@ -20,6 +22,15 @@ public:
     };
 
     explicit CheckList(QObject* parent = nullptr);
+
+    // How often views hear of appended rows. 0 (the default): at once, row by
+    // row. A list that grows by many rows a second (a collection walk lets window
+    // events run after every row) tells its views at most once per interval, so
+    // they lay out and paint once per batch instead of once per row. Everything
+    // but the model interface sees every row at once.
+    void setNotificationInterval(int milliseconds) { notifyInterval_ = milliseconds; }
+    // Tells the views of every row appended so far.
+    void announcePendingRows();
 
     // Columns
     void addColumn(const QString& title, int widthTwips);
@@ -61,8 +72,15 @@ private:
     const Row& at(int row) const;
     Row& at(int row);
 
+    void rowsAppended();
+    bool announced(int row) const { return row <= announced_; }
+
     std::vector<Column> columns_;
     std::vector<Row> rows_;
+    int announced_ = 0; // rows the views know of
+    int notifyInterval_ = 0;
+    QElapsedTimer sinceAnnounce_;
+    QTimer announceTimer_;
 };
 
 } // namespace pendrel::core

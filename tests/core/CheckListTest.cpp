@@ -2,6 +2,9 @@
 
 #include "platform/Failure.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -84,3 +87,47 @@ TEST_F(CheckListTest, ModelShowsCellsTicksAndTitlesAndTakesTicksFromTheView) {
     EXPECT_EQ(list.text(1), "Hello");
     EXPECT_FALSE(list.checked(1));
 }
+
+namespace {
+
+// A fast-growing list tells its views in batches; its own readers see every row.
+TEST(CheckListBatchTest, AppendedRowsReachViewsInBatchesAndAllAtLast) {
+    CheckList list;
+    list.addColumn("Subject", 100);
+    list.setNotificationInterval(60000);
+    QSignalSpy inserted(&list, &CheckList::rowsInserted);
+    list.add("first"); // the first row is announced at once
+    for (int i = 0; i < 99; ++i)
+        list.add(QString::number(i));
+    EXPECT_EQ(list.count(), 100);
+    EXPECT_EQ(list.text(100), "98");
+    EXPECT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    // Changes to rows the views do not know yet are kept, not signalled.
+    list.setChecked(50, true);
+    EXPECT_TRUE(list.checked(50));
+    EXPECT_FALSE(list.data(list.index(49, 0), Qt::CheckStateRole).isValid());
+
+    list.announcePendingRows();
+    EXPECT_EQ(list.rowCount(), 100);
+    EXPECT_EQ(inserted.count(), 2); // one signal for the 99 rows
+    EXPECT_EQ(list.data(list.index(49, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST(CheckListBatchTest, PendingRowsAreAnnouncedWhenTheIntervalEnds) {
+    CheckList list;
+    list.addColumn("Subject", 100);
+    list.setNotificationInterval(20);
+    list.add("a");
+    list.add("b");
+    EXPECT_EQ(list.rowCount(), 1);
+    QThread::msleep(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.rowCount(), 2);
+    list.clear();
+    EXPECT_EQ(list.rowCount(), 0);
+    list.add("c");
+    EXPECT_EQ(list.count(), 1);
+}
+
+} // namespace
