@@ -37,8 +37,8 @@ QString sentText(const QDateTime& when, const QLocale& locale = QLocale());
 // wins over the declaration.
 QString decodeHtmlBody(const QByteArray& bytes, const QByteArray& charset);
 
-// The message's HTML made safe to print: script, frames, objects, embeds, <link>
-// elements, refresh instructions and event attributes (on...) removed; styles
+// The message's HTML made safe to print: script, frames, objects, embeds, <link> and
+// <base> elements, refresh instructions and event attributes (on...) removed; styles
 // kept. Images referred to as "cid:ID" (src or background, with or without "<>",
 // the scheme in any case) become data: addresses holding the attachment whose
 // content id is ID, or else whose file name is ID or ID's part before "@". The
