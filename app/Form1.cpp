@@ -45,8 +45,11 @@ Form1::Form1(core::AppContext& ctx, outlook::ApplicationFactory outlook,
              std::unique_ptr<SkinFramework> skin)
     : CommonDialog1(ctx.ui),
       SkinFramework1(skin ? std::move(skin) : std::make_unique<StyleSheetSkin>()), ctx_(ctx),
-      pointer_(*this), commands_(ctx, *this, std::move(outlook)) {
+      pointer_(*this), commands_(ctx, *this, outlook) {
     createControls();
+    export_ = std::make_unique<pdfexport::OutlookItemExport>(
+        ctx, ListView1->items(), [this] { return Text3->text(); }, pointer_, std::move(outlook),
+        this);
     layoutControls();
     setTabOrder();
     connectHandlers();
@@ -151,6 +154,7 @@ void Form1::connectHandlers() {
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
     connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });

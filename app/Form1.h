@@ -5,6 +5,7 @@
 #include "app/ListView.h"
 #include "app/SkinFramework.h"
 #include "core/AppContext.h"
+#include "export/OutlookItemExport.h"
 #include "outlook/ApplicationFactory.h"
 #include "outlook/MailListState.h"
 #include "outlook/MailWindow.h"
@@ -72,6 +73,7 @@ public:
     void Text3_Change();
     void PushButton1_Click() { commands_.PushButton1_Click(); }
     void PushButton2_Click() { commands_.PushButton2_Click(); }
+    void PushButton3_Click() { export_->PushButton3_Click(); }
     void PushButton4_Click();
     void PushButton5_Click() { commands_.PushButton5_Click(); }
     void PushButton6_Click() { commands_.PushButton6_Click(); }
@@ -123,6 +125,7 @@ private:
     platform::MousePointer pointer_;
     std::unique_ptr<Splash> splash_;
     outlook::OutlookCommands commands_;
+    std::unique_ptr<pdfexport::OutlookItemExport> export_;
     bool unloaded_ = false;
 };
 

@@ -16,7 +16,9 @@ Printers::Printers(Registry& registry, PrintTarget& pdfWriter, PrinterSystem& sy
     : registry_(registry), pdfWriter_(pdfWriter), system_(system) {}
 
 QStringList Printers::installed() {
-    QStringList names{kPdfWriterName};
+    QStringList names;
+    if (pdfWriterInstalled_)
+        names << kPdfWriterName;
     for (const QString& name : system_.names())
         if (name.compare(kPdfWriterName, Qt::CaseInsensitive) != 0)
             names << name;
@@ -68,7 +70,7 @@ void Printers::setDefaultPrinter(const QString& name) {
 }
 
 void Printers::print(const QString& printer, const PrintJob& job) {
-    if (printer.compare(kPdfWriterName, Qt::CaseInsensitive) == 0) {
+    if (pdfWriterInstalled_ && printer.compare(kPdfWriterName, Qt::CaseInsensitive) == 0) {
         pdfWriter_.print(job);
         return;
     }

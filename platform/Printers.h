@@ -57,6 +57,10 @@ public:
 
     Printers(Registry& registry, PrintTarget& pdfWriter, PrinterSystem& system);
 
+    // Whether the PDF writer is installed (it always is with this program; a test
+    // may take it away to see how an export copes without it).
+    void setPdfWriterInstalled(bool installed) { pdfWriterInstalled_ = installed; }
+
     // The PDF writer first, then the print system's printers.
     QStringList installed();
     // Compared without regard to case, as printer names are.
@@ -80,6 +84,7 @@ private:
     Registry& registry_;
     PrintTarget& pdfWriter_;
     PrinterSystem& system_;
+    bool pdfWriterInstalled_ = true;
 };
 
 // The scripting object that sets the default printer.

@@ -1,0 +1,119 @@
+#include "export/OutlookItemExport.h"
+
+#include "core/ErrorTrap.h"
+#include "export/OutputFileName.h"
+#include "export/PdfWriterControl.h"
+#include "platform/Failure.h"
+#include "platform/PdfWriterDriver.h"
+#include "platform/Printers.h"
+
+#include <chrono>
+
+namespace pendrel::pdfexport {
+
+using core::Closing;
+using core::ErrorTrap;
+using namespace platform;
+
+namespace {
+
+template <class T> T& use(const std::shared_ptr<T>& object) {
+    if (!object)
+        throw Failure(QStringLiteral("Object variable or With block variable not set"), 91);
+    return *object;
+}
+
+constexpr int kSubjectColumn = 6;
+constexpr int kIdColumn = 7;
+
+} // namespace
+
+OutlookItemExport::OutlookItemExport(core::AppContext& ctx, core::CheckList& list,
+                                     std::function<QString()> outputFolder, MousePointer& pointer,
+                                     outlook::ApplicationFactory factory, QWidget* owner)
+    : ctx_(ctx), list_(list), outputFolder_(std::move(outputFolder)), pointer_(pointer),
+      factory_(std::move(factory)), owner_(owner) {}
+
+void OutlookItemExport::PushButton3_Click() {
+    ErrorTrap trap{ctx_.errors,
+                   {QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"), Closing::Plain}};
+    PdfWriterControl printer(ctx_);
+    Registry& registry = ctx_.registry;
+    QString savedPrinter;
+    std::shared_ptr<outlook::Application> application;
+    std::shared_ptr<outlook::Namespace> session;
+    std::shared_ptr<outlook::Item> current;
+    qint32 row = 0;
+    qint32 ticked = 0;
+    // Wide, so that any number of rows exports (a 16-bit counter stopped at 32767).
+    qint64 sequence = 0;
+    QString fileName;
+    QString fullPath;
+    HKEY key = 0;
+
+    trap.step(100, [&] { pointer_.set(MousePointer::Hourglass); });
+    trap.step(106, [&] { savedPrinter = printer.GetDefaultPrinter(); });
+    trap.step(108, [&] { printer.SetDefaultPrinter(kPdfWriterName); });
+    trap.step(110, [&] { application = outlook::createObject(factory_, outlook::kOutlookProgId); });
+    trap.step(112, [&] { session = use(application).GetNamespace(QStringLiteral("MAPI")); });
+    trap.step(130, [&] { row = 1; });
+    trap.step(132, [&] { ticked = 0; });
+    trap.step(134, [&] { ctx_.events.processPendingEvents(); });
+    trap.step(136, [&] { sequence = 1; });
+    while (trap.test(138, [&] { return row <= list_.count(); })) {
+        if (trap.test(140, [&] { return !list_.checked(row); })) {
+            trap.step(188, [&] { ++row; });
+            continue;
+        }
+        trap.step(142, [&] { ++ticked; });
+        trap.step(146, [&] {
+            fileName = outputFileBaseName(list_.subItem(row, kSubjectColumn), sequence);
+        });
+        int line = 148;
+        for (const char16_t c : kReplacedInFileNames) {
+            trap.step(line, [&] { fileName.replace(QChar(c), QLatin1Char(' ')); });
+            line += 2;
+        }
+        trap.step(164, [&] { fullPath = outputFolder_() + fileName; });
+        // The driver's key; the registry's results are not examined.
+        trap.step(168, [&] {
+            DWORD disposition = 0;
+            registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
+                                    REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, &disposition);
+        });
+        QByteArray data;
+        trap.step(170, [&] { data = fullPath.toUtf8(); });
+        trap.step(172, [&] {
+            registry.RegSetValueEx(key, QStringLiteral("OutputFile"), 0, REG_SZ, data,
+                                   static_cast<DWORD>(data.size()));
+        });
+        trap.step(174, [&] { data = QByteArrayLiteral("1"); });
+        trap.step(176, [&] {
+            registry.RegSetValueEx(key, QStringLiteral("BypassSaveAs"), 0, REG_SZ, data, 1);
+        });
+        trap.step(178, [&] { registry.RegCloseKey(key); });
+        // No earlier row's item may stand in for this row's: a failed fetch must
+        // leave nothing to print, or the PDF would hold another message.
+        current.reset();
+        trap.step(180,
+                  [&] { current = use(session).GetItemFromID(list_.subItem(row, kIdColumn)); });
+        trap.step(182, [&] { use(current).PrintOut(); });
+        trap.step(184, [&] { ctx_.clock.sleep(std::chrono::milliseconds(3000)); });
+        trap.step(186, [&] { ++sequence; });
+        trap.step(188, [&] { ++row; });
+    }
+    trap.step(190, [&] { ctx_.events.processPendingEvents(); });
+    trap.step(192, [&] { pointer_.set(MousePointer::Default); });
+    if (!trap.test(194, [&] { return ticked > 0; }))
+        trap.step(200, [&] {
+            ctx_.ui.messageBox(
+                {QStringLiteral("Done."), QString(), MessageIcon::None, MessageButtons::Ok},
+                owner_);
+        });
+    trap.step(202, [&] { printer.SetDefaultPrinter(savedPrinter); });
+    current.reset();
+    session.reset();
+    application.reset();
+}
+
+} // namespace pendrel::pdfexport
