@@ -163,7 +163,9 @@ WebPage::~WebPage() = default;
 void WebPage::Navigate(const QString& urlOrPath) {
     const QString text = urlOrPath.trimmed();
     QUrl url;
-    if (text.startsWith(u'/'))
+    if (text.isEmpty())
+        url = QUrl(QStringLiteral("about:blank"));
+    else if (text.startsWith(u'/'))
         url = QUrl::fromLocalFile(QDir::cleanPath(text));
     else
         url = QUrl::fromUserInput(text, QDir::currentPath(), QUrl::AssumeLocalFile);

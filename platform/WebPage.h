@@ -47,7 +47,8 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     // Starts loading a web address, or a local file given by its path (absolute or
-    // relative to the working folder). A .mht file shows as the web archive it is.
+    // relative to the working folder); "" loads an empty page. A .mht file shows as
+    // the web archive it is.
     void Navigate(const QString& urlOrPath);
     // Starts showing HTML text. Any size is taken (the text is served from memory,
     // not squeezed into a data: address).

@@ -82,7 +82,7 @@ TEST_F(WebPageTest, PrintsTheLoadedPageOnTheDefaultPrinterWithoutADialog) {
     EXPECT_TRUE(text.contains("All figures are final."));
 }
 
-TEST_F(WebPageTest, NothingLoadedOrAFailedLoadIsAFailureAndPrintsNothing) {
+TEST_F(WebPageTest, PrintsOnlyAPageThatLoaded) {
     h.printerSystem.printers = {"Office"};
     h.printers.setDefaultPrinter("Office");
     EXPECT_THROW(page.printToDefaultPrinter(h.printers, "none"), Failure);
@@ -91,6 +91,11 @@ TEST_F(WebPageTest, NothingLoadedOrAFailedLoadIsAFailureAndPrintsNothing) {
     EXPECT_FALSE(page.loadSucceeded());
     EXPECT_THROW(page.printToDefaultPrinter(h.printers, "missing"), Failure);
     EXPECT_TRUE(h.printerSystem.received.empty());
+
+    page.Navigate("");
+    ASSERT_TRUE(page.waitUntilComplete(30s)) << "an empty address loads an empty page";
+    page.printToDefaultPrinter(h.printers, "blank");
+    EXPECT_EQ(h.printerSystem.received["Office"].size(), 1u);
 }
 
 TEST_F(WebPageTest, NoRequestLeavesTheMachine) {
