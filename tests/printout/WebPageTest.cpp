@@ -70,6 +70,20 @@ TEST_F(WebPageTest, ReadyStateGoesFromUninitializedThroughLoadingToComplete) {
     EXPECT_EQ(page.ReadyState(), WebPage::ReadyStateComplete);
 }
 
+// A caller that lets no window event run while a page loads (a pump that does
+// nothing) still gets the page: the engine's own messages are let in meanwhile.
+TEST_F(WebPageTest, LoadsWhenTheCallersPumpRunsNothing) {
+    struct IdlePump final : platform::EventPump {
+        int pumps = 0;
+        void processPendingEvents() override { ++pumps; }
+    } idle;
+    WebPage quiet(idle);
+    quiet.setHtml("<p>loaded without the window's events</p>");
+    ASSERT_TRUE(quiet.waitUntilComplete(30s));
+    EXPECT_GT(idle.pumps, 0);
+    EXPECT_TRUE(quiet.renderPdf().startsWith("%PDF"));
+}
+
 TEST_F(WebPageTest, PrintsTheLoadedPageOnTheDefaultPrinterWithoutADialog) {
     page.setHtml("<h1>Report of June</h1><p>All figures are final.</p>");
     ASSERT_TRUE(page.waitUntilComplete(30s));
