@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/MailPrinting.h"
 #include "outlook/PstOutlook.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ Program::Program()
                          settings_,
                          errors_,
                          QCoreApplication::applicationDirPath()},
-      window_(ctx_, outlook::pstApplicationFactory()) {
+      window_(ctx_, outlook::pstApplicationFactory({}, std::make_shared<MailPrinting>(ctx_))) {
     QObject::connect(&window_, &Form1::programEnded, qApp, [] {
         QApplication::closeAllWindows();
         QCoreApplication::exit(0);

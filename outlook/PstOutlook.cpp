@@ -10,12 +10,13 @@ QString defaultProfileFolder() {
     return QDir::homePath() + QStringLiteral("/Documents/Outlook Files");
 }
 
-ApplicationFactory pstApplicationFactory(const QString& profileFolder) {
-    return [profileFolder](const QString& progId) -> std::shared_ptr<Application> {
+ApplicationFactory pstApplicationFactory(const QString& profileFolder,
+                                         std::shared_ptr<ItemPrintService> printing) {
+    return [profileFolder, printing](const QString& progId) -> std::shared_ptr<Application> {
         if (!isOutlookProgId(progId))
             throw cannotCreateObject();
         return std::make_shared<pst::PstApplication>(
-            profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder);
+            profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder, printing);
     };
 }
 

@@ -12,9 +12,11 @@
 // RemoveStore. A root folder is named by its store's display name and holds what
 // the file keeps below "Top of Personal Folders"; search folders are left out.
 // Entry identifiers are described in EntryId.h, item classes in ItemClass.h.
-// PrintOut fails ("Printing is not available"); Item::content() hands out what a
-// printout is made of. Nothing is written to the files.
+// PrintOut hands the item's content (Item::content()) to the print service the
+// factory was given, and fails ("Printing is not available") without one.
+// Nothing is written to the files.
 #include "outlook/ApplicationFactory.h"
+#include "outlook/ItemPrintService.h"
 
 #include <QString>
 
@@ -34,6 +36,8 @@ QString defaultProfileFolder();
 // case) and fails with error 429 for any other identifier. profileFolder: where
 // the profile's .pst files are; empty for defaultProfileFolder(), looked up when
 // the namespace is first used.
-ApplicationFactory pstApplicationFactory(const QString& profileFolder = {});
+// printing: prints items for PrintOut; without it PrintOut fails.
+ApplicationFactory pstApplicationFactory(const QString& profileFolder = {},
+                                         std::shared_ptr<ItemPrintService> printing = nullptr);
 
 } // namespace pendrel::outlook

@@ -180,7 +180,10 @@ QString PstItem::EntryID() {
 
 void PstItem::PrintOut() {
     store_->checkOpen();
-    throw printingUnavailable();
+    const auto& printing = store_->printService();
+    if (!printing)
+        throw printingUnavailable();
+    printing->printItem(content());
 }
 
 ItemContent PstItem::content() {

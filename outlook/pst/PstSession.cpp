@@ -23,7 +23,14 @@ QStringList profileStoreFiles(const QString& profileFolder) {
     return files;
 }
 
-PstNamespace::PstNamespace(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
+PstNamespace::PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing)
+    : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)) {}
+
+std::shared_ptr<Store> PstNamespace::openStore(const QString& path) {
+    auto store = Store::open(path);
+    store->setPrintService(printing_);
+    return store;
+}
 
 void PstNamespace::logOn() {
     if (loggedOn_)
@@ -33,7 +40,7 @@ void PstNamespace::logOn() {
         // A profile file that cannot be opened is left out of the session, as a
         // store that is unavailable at log-on is; the others are still shown.
         try {
-            auto store = Store::open(path);
+            auto store = openStore(path);
             const bool known = std::any_of(stores_.begin(), stores_.end(), [&](const auto& open) {
                 return open->path() == store->path();
             });
@@ -64,7 +71,7 @@ void PstNamespace::AddStore(const QString& path) {
                 return; // open already: nothing is added
         }
     }
-    stores_.push_back(Store::open(path));
+    stores_.push_back(openStore(path));
 }
 
 void PstNamespace::RemoveStore(Folder& rootFolder) {
@@ -127,7 +134,8 @@ std::shared_ptr<Folder> PstRootFolders::GetLast() {
     return std::make_shared<PstFolder>(stores.back(), stores.back()->top(), true);
 }
 
-PstApplication::PstApplication(QString profileFolder) : profileFolder_(std::move(profileFolder)) {}
+PstApplication::PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing)
+    : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)) {}
 
 QString PstApplication::Version() {
     return kPstOutlookVersion;
@@ -139,7 +147,7 @@ std::shared_ptr<Namespace> PstApplication::GetNamespace(const QString& type) {
                                      "values are not valid."),
                       errors::kInvalidArgument);
     if (!session_)
-        session_ = std::make_shared<PstNamespace>(profileFolder_);
+        session_ = std::make_shared<PstNamespace>(profileFolder_, printing_);
     return session_;
 }
 

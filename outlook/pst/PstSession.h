@@ -12,7 +12,7 @@ namespace pendrel::outlook::pst {
 
 class PstNamespace final : public Namespace, public std::enable_shared_from_this<PstNamespace> {
 public:
-    explicit PstNamespace(QString profileFolder);
+    PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing);
 
     std::shared_ptr<FolderCollection> Folders() override;
     void AddStore(const QString& path) override;
@@ -24,8 +24,10 @@ public:
 
 private:
     void logOn();
+    std::shared_ptr<Store> openStore(const QString& path);
 
     QString profileFolder_;
+    std::shared_ptr<ItemPrintService> printing_;
     bool loggedOn_ = false;
     std::vector<std::shared_ptr<Store>> stores_;
 };
@@ -46,13 +48,14 @@ private:
 
 class PstApplication final : public Application {
 public:
-    explicit PstApplication(QString profileFolder);
+    PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing);
 
     QString Version() override;
     std::shared_ptr<Namespace> GetNamespace(const QString& type) override;
 
 private:
     QString profileFolder_;
+    std::shared_ptr<ItemPrintService> printing_;
     std::shared_ptr<PstNamespace> session_;
 };
 

@@ -6,6 +6,7 @@
 // any of them lives. Closing the store (removing it from the namespace) makes
 // every later member of those objects fail; the file itself is let go when the
 // last of them is released.
+#include "outlook/ItemPrintService.h"
 #include "outlook/pff/File.h"
 #include "outlook/pff/Item.h"
 
@@ -33,6 +34,12 @@ public:
     // Folders" in the file).
     const std::shared_ptr<pff::Item>& top() const { return top_; }
 
+    // What prints this store's items; none when printing is not available.
+    const std::shared_ptr<ItemPrintService>& printService() const { return printing_; }
+    void setPrintService(std::shared_ptr<ItemPrintService> printing) {
+        printing_ = std::move(printing);
+    }
+
     bool isOpen() const { return open_; }
     void close() { open_ = false; }
     // Throws Failure once the store has been closed.
@@ -47,6 +54,7 @@ private:
     QString displayName_;
     QByteArray key_;
     bool open_ = true;
+    std::shared_ptr<ItemPrintService> printing_;
 };
 
 // Node identifiers carry the kind of node in their lowest five bits.

@@ -1,0 +1,29 @@
+#pragma once
+// Printing for the program's Outlook stand-in: each item printed is laid out as a
+// mail message on one off-screen browser page and sent to the default printer.
+// The page (and the web engine behind it) starts with the first print, so the
+// program starts without it.
+#include "core/AppContext.h"
+#include "outlook/ItemPrintService.h"
+#include "printout/Printout.h"
+
+#include <memory>
+
+namespace pendrel::app {
+
+class MailPrinting final : public outlook::ItemPrintService {
+public:
+    explicit MailPrinting(core::AppContext& ctx) : ctx_(ctx) {}
+
+    void printItem(const outlook::ItemContent& item) override {
+        if (!printer_)
+            printer_ = std::make_unique<printout::ItemPrinter>(ctx_.events);
+        printer_->print(item, ctx_.printers);
+    }
+
+private:
+    core::AppContext& ctx_;
+    std::unique_ptr<printout::ItemPrinter> printer_;
+};
+
+} // namespace pendrel::app
