@@ -2,7 +2,8 @@
 // Printing for the program's Outlook stand-in: each item printed is laid out as a
 // mail message on one off-screen browser page and sent to the default printer.
 // The page (and the web engine behind it) starts with the first print, so the
-// program starts without it.
+// program starts without it. While an item prints no window event runs: the
+// export between its rows lets none run either.
 #include "core/AppContext.h"
 #include "outlook/ItemPrintService.h"
 #include "printout/Printout.h"
@@ -17,12 +18,13 @@ public:
 
     void printItem(const outlook::ItemContent& item) override {
         if (!printer_)
-            printer_ = std::make_unique<printout::ItemPrinter>(ctx_.events);
+            printer_ = std::make_unique<printout::ItemPrinter>(noEvents_);
         printer_->print(item, ctx_.printers);
     }
 
 private:
     core::AppContext& ctx_;
+    platform::NoEventPump noEvents_;
     std::unique_ptr<printout::ItemPrinter> printer_;
 };
 

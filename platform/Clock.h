@@ -33,6 +33,14 @@ public:
     virtual double next() = 0;
 };
 
+// A pump that lets no window event run: for work that must not let the user's
+// commands in while it waits (the engine behind a page still gets its own
+// messages through).
+class NoEventPump final : public EventPump {
+public:
+    void processPendingEvents() override {}
+};
+
 class SystemClock final : public Clock {
 public:
     double secondsSinceMidnight() const override;

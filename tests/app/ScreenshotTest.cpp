@@ -2,6 +2,7 @@
 // pictures the README shows (docs/form1.png, docs/form2.png).
 #include "app/Form1.h"
 #include "app/Form2.h"
+#include "outlook/testing/FakeOutlook.h"
 #include "support/AppHarness.h"
 
 #include <QDir>
@@ -20,11 +21,28 @@ TEST(ScreenshotTest, BothWindowsRenderAndAreSavedForTheReadme) {
     h.settings->write("ShowAgain", "1");
     h.settings->write("Location", "/home/user/Documents/PDF/");
     h.settings->write("OE Location", "/home/user/Documents/PDF/Outlook Express/");
-    app::Form1 form(h.ctx, nullptr);
+    // The list after a collection.
+    outlook::testing::FakeOutlook outlook;
+    auto& store = outlook.store("Personal Folders");
+    const struct {
+        const char *folder, *sender, *address, *subject;
+        int day;
+    } mail[] = {{"Inbox/Projects", "Ana Souza", "ana@example.org", "Minutes of the kick-off", 4},
+                {"Inbox", "Rui Lima", "rui@example.org", "Re: Q3/Q4 plan?", 11},
+                {"Inbox", "Mei Chen", "mei@example.org", "Quarterly report", 12},
+                {"Inbox", "Ana Souza", "ana@example.org", "Travel booking", 14},
+                {"Sent Items", "Ana Souza", "ana@example.org", "Draft contract", 15}};
+    for (const auto& m : mail)
+        store.path(m.folder)
+            .mail(m.subject)
+            .setSender(m.sender, m.address)
+            .setReceivedTime(QDateTime(QDate(2024, 3, m.day), QTime(9, 26, 53)));
+    app::Form1 form(h.ctx, outlook.factory());
     form.Form_Load();
-    form.ListView1->items().add(QStringList{"Personal Folders", "Inbox", "", "3/14/2024 9:26:53 AM",
-                                            "Ana Souza", "ana@example.org", "Quarterly report",
-                                            "00000000"});
+    form.PushButton1->click();
+    form.ListView1->items().setChecked(2, true);
+    form.ListView1->items().setChecked(5, true);
+    form.ListView1->items().announcePendingRows();
     form.show();
     const QPixmap first = form.grab();
     ASSERT_FALSE(first.isNull());

@@ -106,6 +106,11 @@ TEST_F(EndToEndTest, TwoTickedMessagesBecomeTwoPdfsNamedByTheRule) {
             EXPECT_TRUE(text.contains(word)) << word.toStdString();
     }
 
+    // What an exported PDF looks like, for the README.
+    QProcess::execute("pdftoppm",
+                      {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile",
+                       out + "/" + expected[0], PENDREL_SOURCE_DIR "/docs/exported-page"});
+
     EXPECT_EQ(h.printers.defaultPrinter(), "Office");
     platform::RegistryValue value;
     h.registry.readValue(platform::HKEY_CURRENT_USER, platform::PdfWriterDriver::kKey, "OutputFile",
