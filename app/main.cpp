@@ -1,15 +1,9 @@
 // Pendrel: stored e-mail to PDF files, one file per message.
 #include "app/Program.h"
-#include "platform/ChromiumFlags.h"
-
-#include <QApplication>
+#include "app/ProgramApplication.h"
 
 int main(int argc, char** argv) {
-    pendrel::platform::prepareWebEngine();
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pendrel"));
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-
+    pendrel::app::ProgramApplication application(argc, argv);
     pendrel::app::Program program;
     program.start();
     return QApplication::exec();

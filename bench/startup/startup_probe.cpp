@@ -1,17 +1,12 @@
 // Starts the program as main() does and exits as soon as the main window has
 // been shown and painted once. bench/startup.sh times whole runs of it.
 #include "app/Program.h"
-#include "platform/ChromiumFlags.h"
+#include "app/ProgramApplication.h"
 
-#include <QApplication>
 #include <QWindow>
 
 int main(int argc, char** argv) {
-    pendrel::platform::prepareWebEngine();
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pendrel"));
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-
+    pendrel::app::ProgramApplication application(argc, argv);
     pendrel::app::Program program;
     program.start();
     auto& window = program.mainWindow();
