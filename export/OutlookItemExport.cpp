@@ -1,6 +1,7 @@
 #include "export/OutlookItemExport.h"
 
 #include "core/ErrorTrap.h"
+#include "core/ObjectUse.h"
 #include "export/OutputFileName.h"
 #include "export/PdfWriterControl.h"
 #include "platform/Failure.h"
@@ -13,15 +14,10 @@ namespace pendrel::pdfexport {
 
 using core::Closing;
 using core::ErrorTrap;
+using core::use;
 using namespace platform;
 
 namespace {
-
-template <class T> T& use(const std::shared_ptr<T>& object) {
-    if (!object)
-        throw Failure(QStringLiteral("Object variable or With block variable not set"), 91);
-    return *object;
-}
 
 constexpr int kSubjectColumn = 6;
 constexpr int kIdColumn = 7;

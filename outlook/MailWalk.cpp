@@ -1,6 +1,7 @@
 #include "outlook/MailWalk.h"
 
 #include "core/ErrorTrap.h"
+#include "core/ObjectUse.h"
 #include "outlook/DateText.h"
 #include "platform/Failure.h"
 
@@ -9,20 +10,9 @@
 namespace pendrel::outlook {
 
 using core::ErrorTrap;
+using core::use;
 
 namespace {
-
-// An object that a failed step left unset fails like an unset object variable.
-template <class T> T& use(const std::shared_ptr<T>& object) {
-    if (!object)
-        throw Failure(QStringLiteral("Object variable or With block variable not set"), 91);
-    return *object;
-}
-template <class T> T& use(T* object) {
-    if (!object)
-        throw Failure(QStringLiteral("Object variable or With block variable not set"), 91);
-    return *object;
-}
 
 // Folders never walked below: their subfolders are not mail stores.
 bool isWalkedBelow(const QString& name) {

@@ -1,6 +1,7 @@
 #include "outlook/OutlookCommands.h"
 
 #include "core/ErrorTrap.h"
+#include "core/ObjectUse.h"
 #include "outlook/MailClient.h"
 #include "outlook/MailWalk.h"
 #include "platform/Failure.h"
@@ -10,15 +11,10 @@ namespace pendrel::outlook {
 
 using core::Closing;
 using core::ErrorTrap;
+using core::use;
 using platform::MessageIcon;
 
 namespace {
-
-template <class T> T& use(const std::shared_ptr<T>& object) {
-    if (!object)
-        throw Failure(QStringLiteral("Object variable or With block variable not set"), 91);
-    return *object;
-}
 
 // Marks a run as going on for as long as it lasts.
 class RunGuard {
