@@ -233,20 +233,27 @@ LSTATUS Registry::deleteKey(HKEY parent, const QString& subKey) {
     });
 }
 
-LSTATUS Registry::subKeyName(HKEY key, DWORD index, QString* name) {
-    Guard guard(mutex_);
+LSTATUS Registry::inspect(HKEY key, DWORD right,
+                          const std::function<LSTATUS(const RegistryKey& key)>& read) {
     OpenKey open;
     if (!target(key, &open))
         return ERROR_INVALID_HANDLE;
-    if (!(open.access & KEY_ENUMERATE_SUB_KEYS))
+    if (!(open.access & right))
         return ERROR_ACCESS_DENIED;
     const RegistryKey* found = nullptr;
     if (const LSTATUS status = locate(open, {}, &found))
         return status;
-    if (index >= found->subKeyCount())
-        return ERROR_NO_MORE_ITEMS;
-    *name = found->subKeyAt(index).name();
-    return ERROR_SUCCESS;
+    return read(*found);
+}
+
+LSTATUS Registry::subKeyName(HKEY key, DWORD index, QString* name) {
+    Guard guard(mutex_);
+    return inspect(key, KEY_ENUMERATE_SUB_KEYS, [&](const RegistryKey& found) {
+        if (index >= found.subKeyCount())
+            return ERROR_NO_MORE_ITEMS;
+        *name = found.subKeyAt(index).name();
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS Registry::setValue(HKEY key, const RegistryValue& given) {
@@ -293,35 +300,23 @@ LSTATUS Registry::setBinary(HKEY key, const QString& name, const QByteArray& byt
 
 LSTATUS Registry::queryValue(HKEY key, const QString& name, RegistryValue* value) {
     Guard guard(mutex_);
-    OpenKey open;
-    if (!target(key, &open))
-        return ERROR_INVALID_HANDLE;
-    if (!(open.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const RegistryKey* found = nullptr;
-    if (const LSTATUS status = locate(open, {}, &found))
-        return status;
-    const RegistryValue* stored = found->findValue(name);
-    if (!stored)
-        return ERROR_FILE_NOT_FOUND;
-    *value = *stored;
-    return ERROR_SUCCESS;
+    return inspect(key, KEY_QUERY_VALUE, [&](const RegistryKey& found) {
+        const RegistryValue* stored = found.findValue(name);
+        if (!stored)
+            return ERROR_FILE_NOT_FOUND;
+        *value = *stored;
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS Registry::valueAt(HKEY key, DWORD index, RegistryValue* value) {
     Guard guard(mutex_);
-    OpenKey open;
-    if (!target(key, &open))
-        return ERROR_INVALID_HANDLE;
-    if (!(open.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const RegistryKey* found = nullptr;
-    if (const LSTATUS status = locate(open, {}, &found))
-        return status;
-    if (index >= found->valueCount())
-        return ERROR_NO_MORE_ITEMS;
-    *value = found->valueAt(index);
-    return ERROR_SUCCESS;
+    return inspect(key, KEY_QUERY_VALUE, [&](const RegistryKey& found) {
+        if (index >= found.valueCount())
+            return ERROR_NO_MORE_ITEMS;
+        *value = found.valueAt(index);
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS Registry::deleteValue(HKEY key, const QString& name) {

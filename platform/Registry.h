@@ -149,6 +149,9 @@ private:
     LSTATUS locate(const OpenKey& open, const QStringList& more, const RegistryKey** key);
     LSTATUS edit(const OpenKey& open, DWORD right,
                  const std::function<LSTATUS(RegistryKey& key, bool* changed)>& change);
+    // Reads the key behind a handle that holds the right (the caller holds the lock).
+    LSTATUS inspect(HKEY key, DWORD right,
+                    const std::function<LSTATUS(const RegistryKey& key)>& read);
     HKEY newHandle(std::size_t root, QStringList names, DWORD access);
     qint64 lastWriteTime(HKEY key);
 
