@@ -6,8 +6,10 @@
 #include "app/WindowLook.h"
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
+#include "express/Express1.h"
 #include "platform/Failure.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -103,6 +105,7 @@ void Form2::setTabOrder() {
 }
 
 void Form2::connectHandlers() {
+    connect(PushButton14, &QPushButton::clicked, this, [this] { PushButton14_Click(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
@@ -204,6 +207,17 @@ void Form2::Form_Load() {
         Text3->setText(
             ctx_.settings.read(QStringLiteral("OE Location"), core::GetDesktopFolder(ctx_.shell)));
     });
+}
+
+void Form2::PushButton14_Click() {
+    ErrorTrap trap{
+        ctx_.errors,
+        {QStringLiteral("Form2"), QStringLiteral("PushButton14_Click"), Closing::Screenshot}};
+    trap.step(100, [&] { DBXPathList.clear(); });
+    // The user's profile folder is the home folder on this platform.
+    trap.step(102, [&] { express::SearchIdentities(ctx_, QDir::homePath(), DBXPathList); });
+    for (const QString& path : DBXPathList)
+        trap.step(104, [&] { ListView1->items().add(path); });
 }
 
 QStringList pickedDbxPaths(const QString& dialogFileName) {

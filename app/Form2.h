@@ -35,11 +35,14 @@ public:
     QPushButton* PushButton7;  // "Start Exporting Checked Items To PDF"
     QWidget* WebBrowser1;      // the embedded browser, outside the client area
     platform::CommonDialog CommonDialog1;
+    // The DBX files the last search found.
+    QStringList DBXPathList;
 
     platform::MousePointer& MousePointer() { return pointer_; }
 
     // Event handlers
     void Form_Load();
+    void PushButton14_Click();
     void PushButton1_Click();
     void PushButton5_Click();
     void PushButton3_Click();

@@ -1,0 +1,135 @@
+// "Search For Outlook Express": identities from the registry, their store
+// folders, and the DBX files listed in the window.
+#include "app/Form2.h"
+#include "express/DBXFiles.h"
+#include "support/AppHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+
+namespace {
+
+class StoreDiscoveryTest : public ::testing::Test {
+protected:
+    test::AppHarness h;
+    QWidget owner;
+    std::unique_ptr<app::Form2> form;
+
+    void SetUp() override {
+        form = std::make_unique<app::Form2>(h.ctx, &owner);
+        form->Form_Load();
+    }
+
+    // An identity whose store root is the given text; returns the folder it names.
+    void identity(const QString& id, const QString& storeRoot, const QString& version = "5.0") {
+        platform::HKEY key = 0;
+        const QString path =
+            "Identities\\" + id + "\\Software\\Microsoft\\Outlook Express\\" + version;
+        ASSERT_EQ(h.registry.createKey(platform::HKEY_CURRENT_USER, path, &key), 0);
+        h.registry.setExpandString(key, "Store Root", storeRoot);
+        h.registry.closeKey(key);
+    }
+
+    QString storeFolder(const QString& name, const QStringList& files) {
+        const QString folder = QDir::homePath() + "/Local Settings/" + name + "/";
+        QDir().mkpath(folder);
+        for (const QString& file : files)
+            h.root.write(QDir(h.root.path()).relativeFilePath(folder + file), "dbx");
+        return folder;
+    }
+
+    QStringList rows() const {
+        QStringList texts;
+        for (int i = 1; i <= form->ListView1->items().count(); ++i)
+            texts << form->ListView1->items().text(i);
+        return texts;
+    }
+
+    QStringList reports() const {
+        QStringList texts;
+        for (const auto& box : h.errorBoxes())
+            texts << box.text.section("\r\n", 1, 1);
+        return texts;
+    }
+};
+
+TEST_F(StoreDiscoveryTest, IdentitiesInOrderWithTheirFilesInSearchOrder) {
+    const QString first =
+        storeFolder("First", {"Inbox.dbx", "Folders.dbx", "POP3UIDL.DBX", "b.dbx"});
+    storeFolder("Empty", {"notes.txt"});
+    const QString third = storeFolder("Third", {"Sent Items.dbx"});
+    identity("{1}", "%UserProfile%\\Local Settings\\First\\");
+    identity("{2}", "%UserProfile%\\Local Settings\\Empty\\");
+    identity("{3}", "%UserProfile%\\Local Settings\\Third\\");
+    form->PushButton14->click();
+    EXPECT_EQ(rows(),
+              (QStringList{first + "b.dbx", first + "Inbox.dbx", third + "Sent Items.dbx"}));
+    for (int i = 1; i <= form->ListView1->items().count(); ++i)
+        EXPECT_FALSE(form->ListView1->items().checked(i));
+    EXPECT_TRUE(h.ui.boxes().empty());
+
+    form->PushButton14->click(); // a second search appends again
+    EXPECT_EQ(rows().size(), 6);
+}
+
+TEST_F(StoreDiscoveryTest, OnlyTheExactProfileReferenceIsReplaced) {
+    storeFolder("Mail", {"Inbox.dbx"});
+    identity("{1}", "%USERPROFILE%\\Local Settings\\Mail\\");
+    form->PushButton14->click();
+    EXPECT_TRUE(rows().isEmpty()); // "%USERPROFILE%/..." names no folder here
+    EXPECT_TRUE(h.ui.boxes().empty());
+
+    express::RegStuff reg(h.registry, h.ui);
+    express::DBXFiles files(reg, "/home/someone");
+    EXPECT_EQ(files.GetStoreFolder(), QStringList{"%USERPROFILE%/Local Settings/Mail/"});
+}
+
+TEST_F(StoreDiscoveryTest, AFolderTextWithoutAFinalSeparatorIsJoinedAsItStands) {
+    storeFolder("Mail", {"Inbox.dbx"});
+    identity("{1}", "%UserProfile%\\Local Settings\\Mail");
+    form->PushButton14->click();
+    EXPECT_TRUE(rows().isEmpty()); // ".../Mail*.dbx" matches nothing inside the folder
+}
+
+TEST_F(StoreDiscoveryTest, WithoutAnyIdentityOneReportAndTheListStaysAsItWas) {
+    form->ListView1->items().add("/kept.dbx");
+    form->PushButton14->click();
+    EXPECT_EQ(rows(), QStringList{"/kept.dbx"});
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_TRUE(
+        reports()[0].startsWith("in Quorvex11/7/2013.Express1.SearchIdentities at line 100\r\r"));
+}
+
+TEST_F(StoreDiscoveryTest, OneIdentityWithoutItsStoreRootStopsTheWholeSearch) {
+    storeFolder("Mail", {"Inbox.dbx"});
+    identity("{1}", "%UserProfile%\\Local Settings\\Mail\\");
+    platform::HKEY key = 0;
+    h.registry.createKey(platform::HKEY_CURRENT_USER,
+                         "Identities\\{2}\\Software\\Microsoft\\Outlook Express\\5.0", &key);
+    h.registry.closeKey(key);
+    form->PushButton14->click();
+    EXPECT_TRUE(rows().isEmpty());
+    ASSERT_EQ(reports().size(), 1);
+    EXPECT_TRUE(h.errorBoxes()[0].text.startsWith("No \"Store Root\" value"));
+}
+
+TEST_F(StoreDiscoveryTest, TheFixtureFolderFileIsFound) {
+    const QString folder = storeFolder("Fixture", {});
+    if (!QFile::copy(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx", folder + "Inbox.dbx"))
+        GTEST_SKIP() << "the DBX fixture is not on this machine";
+    identity("{1}", "%UserProfile%\\Local Settings\\Fixture\\");
+    form->PushButton14->click();
+    EXPECT_EQ(rows(), QStringList{folder + "Inbox.dbx"});
+}
+
+TEST(BlankTextTest, ZeroCharactersAndBlanksAreBlank) {
+    EXPECT_TRUE(express::IsBlankText(""));
+    EXPECT_TRUE(express::IsBlankText(QString(" ") + QChar(0) + "  "));
+    EXPECT_FALSE(express::IsBlankText(" {1} "));
+}
+
+} // namespace
