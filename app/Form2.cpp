@@ -6,9 +6,14 @@
 #include "app/WindowLook.h"
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
+#include "core/RunAndWait.h"
+#include "core/ShortPath.h"
+#include "express/EmlHeaders.h"
 #include "express/Express1.h"
 #include "platform/Failure.h"
+#include "platform/Files.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
@@ -107,6 +112,7 @@ void Form2::setTabOrder() {
 void Form2::connectHandlers() {
     connect(PushButton14, &QPushButton::clicked, this, [this] { PushButton14_Click(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
@@ -218,6 +224,72 @@ void Form2::PushButton14_Click() {
     trap.step(102, [&] { express::SearchIdentities(ctx_, QDir::homePath(), DBXPathList); });
     for (const QString& path : DBXPathList)
         trap.step(104, [&] { ListView1->items().add(path); });
+}
+
+// The converter's command line: the converter and the DBX file in their short
+// forms, the output folder as it stands, each in double quotes.
+static QString converterCommandLine(const QString& converter, const QString& dbxFile,
+                                    const QString& outputFolder) {
+    const QChar quote(34);
+    return quote + core::GetShortPath(converter) + quote + QLatin1Char(' ') + quote +
+           core::GetShortPath(dbxFile) + quote + QLatin1Char(' ') + quote + outputFolder + quote;
+}
+
+void Form2::PushButton2_Click() {
+    ErrorTrap trap{
+        ctx_.errors,
+        {QStringLiteral("Form2"), QStringLiteral("PushButton2_Click"), Closing::Screenshot}};
+    const QString folder = ctx_.programFolder;
+    const QString emlPattern = folder + QStringLiteral("/*.eml");
+    QString converter;
+    trap.step(100, [&] { converter = ctx_.programFile(QStringLiteral("DBXToEML")); });
+    trap.step(102, [&] { pointer_.set(platform::MousePointer::Hourglass); });
+    if (trap.test(104, [&] { return !platform::findFiles(emlPattern).isEmpty(); }))
+        trap.step(106, [&] { core::DeleteFilesQuietly(emlPattern); });
+    trap.step(108, [&] { EmlFileNames.clear(); });
+    trap.step(110, [&] { ListView2->items().clear(); });
+    int n = 0;
+    trap.step(112, [&] { n = ListView1->items().count(); });
+    for (int i = 1; i <= n; ++i) {
+        trap.step(114, [&] { ctx_.events.processPendingEvents(); });
+        if (!trap.test(116, [&] { return ListView1->items().checked(i); }))
+            continue;
+        QString commandLine;
+        trap.step(118, [&] {
+            commandLine = converterCommandLine(converter, ListView1->items().text(i), folder);
+        });
+        trap.step(120,
+                  [&] { core::RunAndWait(ctx_.starter, ctx_.clock, ctx_.events, commandLine, 0); });
+        // The folder holds the messages of every file converted so far: reading it
+        // whole into emptied lists lists each message once.
+        trap.step(122, [&] {
+            ListView2->items().clear();
+            EmlFileNames.clear();
+        });
+        trap.step(124,
+                  [&] { express::ParseEMLFiles(ctx_, folder, ListView2->items(), EmlFileNames); });
+    }
+    trap.step(126, [&] { pointer_.set(platform::MousePointer::Default); });
+    trap.step(128, [&] {
+        ctx_.ui.messageBox({QStringLiteral("Done."), QString(), platform::MessageIcon::None,
+                            platform::MessageButtons::Ok},
+                           this);
+    });
+}
+
+void Form2::Form_QueryUnload() {
+    const QString emlPattern = ctx_.programFolder + QStringLiteral("/*.eml");
+    ctx_.events.processPendingEvents();
+    ctx_.events.processPendingEvents();
+    if (!platform::findFiles(emlPattern).isEmpty())
+        core::DeleteFilesQuietly(emlPattern);
+    ctx_.events.processPendingEvents();
+    ctx_.events.processPendingEvents();
+}
+
+void Form2::closeEvent(QCloseEvent* event) {
+    Form_QueryUnload();
+    QDialog::closeEvent(event);
 }
 
 QStringList pickedDbxPaths(const QString& dialogFileName) {

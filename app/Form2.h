@@ -37,6 +37,8 @@ public:
     platform::CommonDialog CommonDialog1;
     // The DBX files the last search found.
     QStringList DBXPathList;
+    // The .eml file behind each row of ListView2, in row order.
+    QStringList EmlFileNames;
 
     platform::MousePointer& MousePointer() { return pointer_; }
 
@@ -44,6 +46,8 @@ public:
     void Form_Load();
     void PushButton14_Click();
     void PushButton1_Click();
+    void PushButton2_Click();
+    void Form_QueryUnload();
     void PushButton5_Click();
     void PushButton3_Click();
     void PushButton4_Click();
@@ -59,6 +63,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class Hover { Arrow, Hand };

@@ -9,17 +9,9 @@ namespace pendrel::app {
 
 Program::Program()
     : pdfWriter_(registry_, ui_), printers_(registry_, pdfWriter_, printerSystem_),
-      errors_(ui_), ctx_{ui_,
-                         clock_,
-                         events_,
-                         random_,
-                         shell_,
-                         processes_,
-                         registry_,
-                         printers_,
-                         settings_,
-                         errors_,
-                         QCoreApplication::applicationDirPath()},
+      errors_(ui_), ctx_{ui_,       clock_,     events_,  random_,
+                         shell_,    processes_, starter_, registry_,
+                         printers_, settings_,  errors_,  QCoreApplication::applicationDirPath()},
       window_(ctx_, outlook::pstApplicationFactory({}, std::make_shared<MailPrinting>(ctx_))) {
     QObject::connect(&window_, &Form1::programEnded, qApp, [] {
         QApplication::closeAllWindows();

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/PdfWriterDriver.h"
 #include "platform/Printers.h"
+#include "platform/ProcessStart.h"
 #include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -30,6 +31,7 @@ private:
     platform::StandardRandom random_;
     platform::DesktopShell shell_;
     platform::ProcFsProcesses processes_;
+    platform::QtProcessStarter starter_;
     platform::Registry registry_;
     platform::PdfWriterDriver pdfWriter_;
     platform::CupsPrinterSystem printerSystem_;

@@ -6,6 +6,7 @@
 #include "core/SettingsStore.h"
 #include "platform/Clock.h"
 #include "platform/Printers.h"
+#include "platform/ProcessStart.h"
 #include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -20,6 +21,7 @@ struct AppContext {
     platform::RandomSource& random;
     platform::Shell& shell;
     platform::Processes& processes;
+    platform::ProcessStarter& starter;
     platform::Registry& registry;
     platform::Printers& printers;
     SettingsStore& settings;

@@ -9,6 +9,7 @@
 #include "platform/PdfWriterDriver.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakePrinters.h"
+#include "platform/testing/FakeProcessStarter.h"
 #include "platform/testing/FakeShell.h"
 #include "platform/testing/FakeUserInterface.h"
 
@@ -38,14 +39,15 @@ struct Bench {
     platform::testing::FakeRandom random;
     platform::testing::FakeShell shell;
     platform::testing::FakeProcesses processes;
+    platform::testing::FakeProcessStarter starter;
     platform::Registry registry{root.filePath("registry")};
     platform::PdfWriterDriver driver{registry, ui};
     platform::testing::FakePrinterSystem system;
     platform::Printers printers{registry, driver, system};
     core::SettingsStore settings{root.filePath("settings.ini")};
     core::ErrorReport errors{ui};
-    core::AppContext ctx{ui,       clock,    events,   random, shell,      processes,
-                         registry, printers, settings, errors, root.path()};
+    core::AppContext ctx{ui,      clock,    events,   random,   shell,  processes,
+                         starter, registry, printers, settings, errors, root.path()};
 };
 
 void fillStore(outlook::testing::FakeFolder& root, int items, const QString& body) {

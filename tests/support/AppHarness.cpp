@@ -17,17 +17,9 @@ QString makeFolder(const TempFolder& root, const QString& name) {
 
 AppHarness::AppHarness()
     : settings(std::make_unique<core::SettingsStore>(root.file(QStringLiteral("settings.conf")))),
-      ctx{ui,
-          clock,
-          events,
-          random,
-          shell,
-          processes,
-          registry,
-          printers,
-          *settings,
-          errors,
-          makeFolder(root, QStringLiteral("program"))} {
+      ctx{ui,       clock,     events,  random,
+          shell,    processes, starter, registry,
+          printers, *settings, errors,  makeFolder(root, QStringLiteral("program"))} {
     shell.desktop = makeFolder(root, QStringLiteral("Desktop"));
     // No splash unless a test installs a picture: the program folder starts empty.
 }

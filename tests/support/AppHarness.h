@@ -5,6 +5,7 @@
 #include "platform/PdfWriterDriver.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakePrinters.h"
+#include "platform/testing/FakeProcessStarter.h"
 #include "platform/testing/FakeShell.h"
 #include "platform/testing/FakeUserInterface.h"
 #include "support/TempFolder.h"
@@ -24,6 +25,7 @@ public:
     platform::testing::FakeRandom random;
     platform::testing::FakeShell shell;
     platform::testing::FakeProcesses processes;
+    platform::testing::FakeProcessStarter starter;
     platform::Registry registry{root.file(QStringLiteral("registry"))};
     platform::PdfWriterDriver pdfWriter{registry, ui};
     platform::testing::FakePrinterSystem printerSystem;

@@ -1,0 +1,17 @@
+#pragma once
+// Runs a program and waits for it to end, letting window events run every 100
+// milliseconds meanwhile, so the windows stay responsive however long it runs.
+#include "platform/Clock.h"
+#include "platform/ProcessStart.h"
+
+#include <optional>
+
+namespace pendrel::core {
+
+// The program's exit code, or the start failure's error number plus -2147221504
+// when it could not be started. windowStyle: 0 to 6 as asked, otherwise 6.
+int RunAndWait(platform::ProcessStarter& starter, platform::Clock& clock,
+               platform::EventPump& events, const QString& commandLine,
+               std::optional<int> windowStyle = std::nullopt);
+
+} // namespace pendrel::core

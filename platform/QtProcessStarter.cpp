@@ -1,0 +1,75 @@
+#include "platform/Failure.h"
+#include "platform/ProcessStart.h"
+
+#include <QProcess>
+
+namespace pendrel::platform {
+
+namespace {
+// The number the original platform gives a program that cannot be found.
+constexpr long kFileNotFound = 53;
+} // namespace
+
+QStringList splitCommandLine(const QString& commandLine) {
+    QStringList arguments;
+    QString current;
+    bool inQuotes = false;
+    bool started = false; // an argument is under way (a quote starts one, even "")
+    for (const QChar c : commandLine) {
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            started = true;
+        } else if (c.isSpace() && !inQuotes) {
+            if (started)
+                arguments << current;
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (started)
+        arguments << current;
+    return arguments;
+}
+
+QtProcessStarter::QtProcessStarter() = default;
+
+QtProcessStarter::~QtProcessStarter() {
+    // A program still running when the starter goes is left to run on its own.
+    for (auto& [id, process] : processes_)
+        if (process->state() != QProcess::NotRunning)
+            process.release()->setParent(nullptr);
+}
+
+long long QtProcessStarter::start(const QString& commandLine, int /*windowStyle*/) {
+    QStringList arguments = splitCommandLine(commandLine);
+    if (arguments.isEmpty() || arguments.front().isEmpty())
+        throw Failure(QStringLiteral("File not found"), kFileNotFound);
+    const QString program = arguments.takeFirst();
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    if (!process->waitForStarted(30000))
+        throw Failure(QStringLiteral("Cannot start %1: %2").arg(program, process->errorString()),
+                      kFileNotFound);
+    const long long id = next_++;
+    processes_[id] = std::move(process);
+    return id;
+}
+
+int QtProcessStarter::exitCode(long long id) {
+    const auto found = processes_.find(id);
+    if (found == processes_.end())
+        throw Failure(QStringLiteral("The handle is invalid."), 6);
+    QProcess& process = *found->second;
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(0))
+        return StillActive;
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+    processes_.erase(found);
+    return code;
+}
+
+} // namespace pendrel::platform

@@ -1,0 +1,28 @@
+#include "platform/testing/FakeProcessStarter.h"
+
+#include "platform/Failure.h"
+
+namespace pendrel::platform::testing {
+
+long long FakeProcessStarter::start(const QString& commandLine, int windowStyle) {
+    commandLines << commandLine;
+    windowStyles.push_back(windowStyle);
+    if (failStartWith != 0)
+        throw Failure(QStringLiteral("File not found"), failStartWith);
+    if (onStart)
+        onStart(commandLine);
+    remaining_[next_] = pollsWhileRunning;
+    return next_++;
+}
+
+int FakeProcessStarter::exitCode(long long process) {
+    ++polls;
+    auto found = remaining_.find(process);
+    if (found == remaining_.end())
+        throw Failure(QStringLiteral("The handle is invalid."), 6);
+    if (found->second-- > 0)
+        return StillActive;
+    return exitCodeToReport;
+}
+
+} // namespace pendrel::platform::testing

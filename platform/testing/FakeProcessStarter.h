@@ -1,0 +1,34 @@
+#pragma once
+// Test double of the program start: records every command line, and lets a
+// test say what a started program does and how long it runs.
+#include "platform/ProcessStart.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace pendrel::platform::testing {
+
+class FakeProcessStarter final : public ProcessStarter {
+public:
+    // Runs at start with the command line (for example to write the files the
+    // real program would write).
+    std::function<void(const QString& commandLine)> onStart;
+    // How many exit-code polls a process answers "still active".
+    int pollsWhileRunning = 0;
+    int exitCodeToReport = 0;
+    // Makes every start fail with this error number (0: starts succeed).
+    long failStartWith = 0;
+
+    QStringList commandLines;
+    std::vector<int> windowStyles;
+    int polls = 0;
+
+    long long start(const QString& commandLine, int windowStyle) override;
+    int exitCode(long long process) override;
+
+private:
+    std::map<long long, int> remaining_;
+    long long next_ = 1;
+};
+
+} // namespace pendrel::platform::testing
