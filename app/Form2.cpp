@@ -47,6 +47,8 @@ QPushButton* makeButton(const QString& caption, QWidget* parent) {
 Form2::Form2(core::AppContext& ctx, QWidget* owner)
     : QDialog(owner), CommonDialog1(ctx.ui), ctx_(ctx), pointer_(*this) {
     createControls();
+    export_ = std::make_unique<pdfexport::ExpressMessageExport>(
+        ctx, ListView2->items(), EmlFileNames, [this] { return Text3->text(); }, pointer_, this);
     layoutControls();
     setTabOrder();
     connectHandlers();
@@ -117,6 +119,7 @@ void Form2::connectHandlers() {
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
     connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
 
@@ -353,6 +356,10 @@ void Form2::PushButton4_Click() {
 }
 void Form2::PushButton6_Click() {
     setAllChecked(*ListView2, false, QStringLiteral("PushButton6_Click"));
+}
+
+void Form2::PushButton7_Click() {
+    export_->PushButton7_Click();
 }
 
 void Form2::PushButton8_Click() {

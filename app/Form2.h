@@ -4,6 +4,7 @@
 // from the main window and loaded afresh each time.
 #include "app/ListView.h"
 #include "core/AppContext.h"
+#include "export/ExpressMessageExport.h"
 #include "platform/CommonDialog.h"
 #include "platform/MousePointer.h"
 
@@ -52,6 +53,7 @@ public:
     void PushButton3_Click();
     void PushButton4_Click();
     void PushButton6_Click();
+    void PushButton7_Click();
     void PushButton8_Click();
     void Text3_Change();
     void Form_MouseMove();
@@ -77,6 +79,7 @@ private:
 
     core::AppContext& ctx_;
     platform::MousePointer pointer_;
+    std::unique_ptr<pdfexport::ExpressMessageExport> export_;
 };
 
 // The DBX file paths that a pick of the file dialog names: one full path, or the

@@ -1,0 +1,163 @@
+// GMime (through glib) names a member "signals", which Qt defines as a word of its
+// own: GMime comes before any Qt header.
+// clang-format off
+#include <gmime/gmime.h>
+// clang-format on
+
+#include "express/EmlMessage.h"
+
+#include "platform/Failure.h"
+#include "platform/LegacyText.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <mutex>
+
+namespace pendrel::express {
+
+namespace {
+
+// Owns one reference of a GObject.
+template <class T> class Ref {
+public:
+    explicit Ref(T* object = nullptr) : object_(object) {}
+    ~Ref() {
+        if (object_)
+            g_object_unref(object_);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_;
+};
+
+void initialiseLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+QString fromUtf8(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// A part's content with its transfer encoding undone.
+QByteArray decodedContent(GMimePart* part) {
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    if (!wrapper)
+        return {};
+    Ref<GMimeStream> memory(g_mime_stream_mem_new());
+    g_mime_data_wrapper_write_to_stream(wrapper, memory.get());
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+    return QByteArray(reinterpret_cast<const char*>(bytes->data),
+                      static_cast<qsizetype>(bytes->len));
+}
+
+QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            QString text = decoder.decode(bytes);
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    return platform::decodeLegacyText(bytes);
+}
+
+QString addressList(InternetAddressList* list) {
+    if (!list || internet_address_list_length(list) == 0)
+        return {};
+    char* text = internet_address_list_to_string(list, nullptr, FALSE);
+    const QString result = fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+struct Walk {
+    outlook::ItemContent* content;
+};
+
+void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
+    auto* content = static_cast<Walk*>(data)->content;
+    if (GMIME_IS_MESSAGE_PART(object)) {
+        outlook::AttachmentContent attachment;
+        attachment.embeddedItem = true;
+        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
+            attachment.embeddedSubject = fromUtf8(g_mime_message_get_subject(inner));
+        attachment.fileName = attachment.embeddedSubject;
+        content->attachments << attachment;
+        return;
+    }
+    if (!GMIME_IS_PART(object))
+        return;
+    GMimePart* part = GMIME_PART(object);
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const char* charsetParam = g_mime_object_get_content_type_parameter(object, "charset");
+    const QByteArray charset = charsetParam ? QByteArray(charsetParam) : QByteArray();
+    const bool attached = g_mime_part_is_attachment(part);
+    if (!attached && g_mime_content_type_is_type(type, "text", "plain") &&
+        content->plainBody.isEmpty()) {
+        content->plainBody = decodeText(decodedContent(part), charset);
+        return;
+    }
+    if (!attached && g_mime_content_type_is_type(type, "text", "html") &&
+        content->htmlBody.isEmpty()) {
+        content->htmlBody = decodedContent(part);
+        content->htmlCharset = charset;
+        return;
+    }
+    outlook::AttachmentContent attachment;
+    attachment.fileName = fromUtf8(g_mime_part_get_filename(part));
+    attachment.contentId = fromUtf8(g_mime_object_get_content_id(object));
+    char* mime = g_mime_content_type_get_mime_type(type);
+    attachment.mimeType = fromUtf8(mime);
+    g_free(mime);
+    attachment.data = decodedContent(part);
+    content->attachments << attachment;
+}
+
+} // namespace
+
+outlook::ItemContent readEmlMessage(const QString& path) {
+    initialiseLibrary();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), 53);
+    const QByteArray bytes = file.readAll();
+    Ref<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message)
+        throw Failure(QStringLiteral("%1 holds no mail message").arg(path));
+
+    outlook::ItemContent content;
+    content.subject = fromUtf8(g_mime_message_get_subject(message.get()));
+    if (InternetAddressList* from = g_mime_message_get_from(message.get());
+        from && internet_address_list_length(from) > 0) {
+        InternetAddress* sender = internet_address_list_get_address(from, 0);
+        content.senderName = fromUtf8(internet_address_get_name(sender));
+        if (INTERNET_ADDRESS_IS_MAILBOX(sender))
+            content.senderEmailAddress =
+                fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
+    }
+    content.to = addressList(g_mime_message_get_to(message.get()));
+    content.cc = addressList(g_mime_message_get_cc(message.get()));
+    if (GDateTime* date = g_mime_message_get_date(message.get()))
+        content.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
+    content.receivedTime = content.sentOn;
+    Walk walk{&content};
+    g_mime_message_foreach(message.get(), visitPart, &walk);
+    if (content.plainBody.isEmpty() && content.htmlBody.isEmpty()) {
+        // A message that is one single non-text part still gets printed whole.
+        if (GMimeObject* body = g_mime_message_get_mime_part(message.get());
+            body && GMIME_IS_PART(body) && content.attachments.isEmpty())
+            content.plainBody = decodeText(decodedContent(GMIME_PART(body)), {});
+    }
+    return content;
+}
+
+} // namespace pendrel::express
