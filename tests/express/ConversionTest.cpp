@@ -152,9 +152,7 @@ TEST(RealConverterTest, TheFixtureFolderFileBecomesItsMessages) {
         GTEST_SKIP() << "undbx, the converter or the DBX fixture is missing";
     test::AppHarness h;
     platform::QtProcessStarter starter;
-    core::AppContext ctx{h.ui,       h.clock,     h.events, h.random,
-                         h.shell,    h.processes, starter,  h.registry,
-                         h.printers, *h.settings, h.errors, h.ctx.programFolder};
+    core::AppContext ctx = h.contextWith(starter);
     QFile::copy(converter, ctx.programFile("DBXToEML"));
     const QString dbx = h.root.file("Inbox.dbx");
     QFile::copy(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx", dbx);

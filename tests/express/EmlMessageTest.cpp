@@ -82,9 +82,7 @@ TEST(OutlookExpressRoadTest, ADbxFileBecomesPdfsOfItsMessages) {
         GTEST_SKIP() << "undbx, pdftotext, the converter or the DBX fixture is missing";
     test::AppHarness h;
     platform::QtProcessStarter starter;
-    core::AppContext ctx{h.ui,       h.clock,     h.events, h.random,
-                         h.shell,    h.processes, starter,  h.registry,
-                         h.printers, *h.settings, h.errors, h.ctx.programFolder};
+    core::AppContext ctx = h.contextWith(starter);
     QFile::copy(converter, ctx.programFile("DBXToEML"));
     const QString dbx = h.root.file("Inbox.dbx");
     QFile::copy(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx", dbx);

@@ -41,6 +41,11 @@ core::SettingsStore AppHarness::reopenSettings() const {
     return core::SettingsStore(root.file(QStringLiteral("settings.conf")));
 }
 
+core::AppContext AppHarness::contextWith(platform::ProcessStarter& realStarter) {
+    return core::AppContext{ui,          clock,    events,   random,    shell,  processes,
+                            realStarter, registry, printers, *settings, errors, ctx.programFolder};
+}
+
 std::vector<platform::MessageBoxRequest> AppHarness::errorBoxes() const {
     std::vector<platform::MessageBoxRequest> result;
     for (const auto& box : ui.boxes())

@@ -44,6 +44,8 @@ public:
     // A settings store that reads the same file as the windows (a fresh object,
     // so nothing cached hides what was written).
     core::SettingsStore reopenSettings() const;
+    // This harness's context with a real program start in place of the double.
+    core::AppContext contextWith(platform::ProcessStarter& starter);
     // The error-report boxes shown so far.
     std::vector<platform::MessageBoxRequest> errorBoxes() const;
 };
