@@ -2,7 +2,7 @@
 
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
-#include "export/OutputFileName.h"
+#include "export/DriverFileSteps.h"
 #include "export/PdfWriterControl.h"
 #include "export/PrintInBrowser.h"
 #include "platform/Failure.h"
@@ -41,14 +41,11 @@ void ExpressMessageExport::PushButton7_Click() {
         ctx_.errors,
         {QStringLiteral("Form2"), QStringLiteral("PushButton7_Click"), Closing::Screenshot}};
     PdfWriterControl printer(ctx_);
-    Registry& registry = ctx_.registry;
     // Wide counters: a list of any length exports (16-bit ones stopped at 32767).
     qint64 sequence = 0;
     qint64 rowCount = 0;
     QString messageFile;
-    QString fileName;
-    QString fullPath;
-    HKEY key = 0;
+    DriverFileState file;
     const QString mhtPattern = ctx_.programFolder + QStringLiteral("/*.mht");
 
     trap.step(100, [&] { savedPrinter_ = printer.GetDefaultPrinter(); });
@@ -65,31 +62,9 @@ void ExpressMessageExport::PushButton7_Click() {
                 throw Failure(QStringLiteral("Subscript out of range"), 9);
             messageFile = ctx_.programFile(emlFileNames_[r - 1]);
         });
-        trap.step(114, [&] {
-            fileName = outputFileBaseName(messages_.subItem(r, kSubjectColumn), sequence);
-        });
-        int line = 116;
-        for (const char16_t c : kReplacedInFileNames) {
-            trap.step(line, [&] { fileName.replace(QChar(c), QLatin1Char(' ')); });
-            line += 2;
-        }
-        trap.step(132, [&] { fullPath = outputFolder_() + fileName; });
-        trap.step(134, [&] {
-            DWORD disposition = 0;
-            registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
-                                    REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, &disposition);
-        });
-        QByteArray data;
-        trap.step(136, [&] { data = fullPath.toUtf8(); });
-        trap.step(138, [&] {
-            registry.RegSetValueEx(key, QStringLiteral("OutputFile"), 0, REG_SZ, data,
-                                   static_cast<DWORD>(data.size()));
-        });
-        trap.step(140, [&] { data = QByteArrayLiteral("1"); });
-        trap.step(142, [&] {
-            registry.RegSetValueEx(key, QStringLiteral("BypassSaveAs"), 0, REG_SZ, data, 1);
-        });
-        trap.step(144, [&] { registry.RegCloseKey(key); });
+        nameFileForDriver(
+            trap, {114, 116, 132, 134, 136, 138, 140, 142, 144}, ctx_.registry,
+            [&] { return messages_.subItem(r, kSubjectColumn); }, sequence, outputFolder_, file);
         trap.step(146, [&] { pointer_.set(MousePointer::Hourglass); });
         const QString browserCopy = messageFile + QStringLiteral(".mht");
         trap.step(148, [&] {

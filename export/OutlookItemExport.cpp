@@ -2,7 +2,7 @@
 
 #include "core/ErrorTrap.h"
 #include "core/ObjectUse.h"
-#include "export/OutputFileName.h"
+#include "export/DriverFileSteps.h"
 #include "export/PdfWriterControl.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
@@ -34,7 +34,6 @@ void OutlookItemExport::PushButton3_Click() {
     ErrorTrap trap{ctx_.errors,
                    {QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"), Closing::Plain}};
     PdfWriterControl printer(ctx_);
-    Registry& registry = ctx_.registry;
     QString savedPrinter;
     std::shared_ptr<outlook::Application> application;
     std::shared_ptr<outlook::Namespace> session;
@@ -43,9 +42,7 @@ void OutlookItemExport::PushButton3_Click() {
     qint32 ticked = 0;
     // Wide, so that any number of rows exports (a 16-bit counter stopped at 32767).
     qint64 sequence = 0;
-    QString fileName;
-    QString fullPath;
-    HKEY key = 0;
+    DriverFileState file;
 
     trap.step(100, [&] { pointer_.set(MousePointer::Hourglass); });
     trap.step(106, [&] { savedPrinter = printer.GetDefaultPrinter(); });
@@ -62,32 +59,9 @@ void OutlookItemExport::PushButton3_Click() {
             continue;
         }
         trap.step(142, [&] { ++ticked; });
-        trap.step(146, [&] {
-            fileName = outputFileBaseName(list_.subItem(row, kSubjectColumn), sequence);
-        });
-        int line = 148;
-        for (const char16_t c : kReplacedInFileNames) {
-            trap.step(line, [&] { fileName.replace(QChar(c), QLatin1Char(' ')); });
-            line += 2;
-        }
-        trap.step(164, [&] { fullPath = outputFolder_() + fileName; });
-        // The driver's key; the registry's results are not examined.
-        trap.step(168, [&] {
-            DWORD disposition = 0;
-            registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
-                                    REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, &disposition);
-        });
-        QByteArray data;
-        trap.step(170, [&] { data = fullPath.toUtf8(); });
-        trap.step(172, [&] {
-            registry.RegSetValueEx(key, QStringLiteral("OutputFile"), 0, REG_SZ, data,
-                                   static_cast<DWORD>(data.size()));
-        });
-        trap.step(174, [&] { data = QByteArrayLiteral("1"); });
-        trap.step(176, [&] {
-            registry.RegSetValueEx(key, QStringLiteral("BypassSaveAs"), 0, REG_SZ, data, 1);
-        });
-        trap.step(178, [&] { registry.RegCloseKey(key); });
+        nameFileForDriver(
+            trap, {146, 148, 164, 168, 170, 172, 174, 176, 178}, ctx_.registry,
+            [&] { return list_.subItem(row, kSubjectColumn); }, sequence, outputFolder_, file);
         // No earlier row's item may stand in for this row's: a failed fetch must
         // leave nothing to print, or the PDF would hold another message.
         current.reset();
