@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
@@ -145,26 +144,6 @@ TEST(RunAndWaitTest, ExitCodesStartFailuresAndWindowStyles) {
     EXPECT_EQ(core::RunAndWait(h.starter, h.clock, h.events, "\"missing\"", 0), 53 - 2147221504);
 }
 
-TEST(RealConverterTest, TheFixtureFolderFileBecomesItsMessages) {
-    const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
-    if (QStandardPaths::findExecutable("undbx").isEmpty() || !QFile::exists(converter) ||
-        !QFile::exists(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx"))
-        GTEST_SKIP() << "undbx, the converter or the DBX fixture is missing";
-    test::AppHarness h;
-    platform::QtProcessStarter starter;
-    core::AppContext ctx = h.contextWith(starter);
-    QFile::copy(converter, ctx.programFile("DBXToEML"));
-    const QString dbx = h.root.file("Inbox.dbx");
-    QFile::copy(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx", dbx);
-    QWidget owner;
-    app::Form2 form(ctx, &owner);
-    form.Form_Load();
-    form.ListView1->items().add(dbx);
-    form.ListView1->items().setChecked(1, true);
-    form.PushButton2->click();
-    EXPECT_EQ(form.ListView2->items().count(), 28);
-    EXPECT_EQ(form.EmlFileNames.size(), 28);
-    EXPECT_TRUE(h.errorBoxes().empty());
-}
+// The real converter on the DBX fixture is driven end to end in EmlMessageTest.
 
 } // namespace

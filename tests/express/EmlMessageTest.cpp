@@ -100,6 +100,7 @@ TEST(OutlookExpressRoadTest, ADbxFileBecomesPdfsOfItsMessages) {
     form.PushButton5->click(); // tick it
     form.PushButton2->click(); // convert
     ASSERT_EQ(form.ListView2->items().count(), 28);
+    ASSERT_EQ(form.EmlFileNames.size(), 28);
     form.ListView2->items().setChecked(1, true);
     form.ListView2->items().setChecked(2, true);
     h.ui.clearRecords();
