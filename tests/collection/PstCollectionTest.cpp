@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override {
         if (!QDir(PENDREL_FIXTURES_DIR).exists())
-            GTEST_SKIP() << "the mail store fixtures are not on this machine";
+            FAIL() << "the mail store fixtures are missing from " PENDREL_FIXTURES_DIR;
         // An empty profile: the stand-in's profile folder lies in the test's home.
         form = std::make_unique<app::Form1>(h.ctx,
                                             outlook::pstApplicationFactory(h.root.file("profile")));

@@ -51,7 +51,7 @@ protected:
 
     void SetUp() override {
         if (!QDir(PENDREL_FIXTURES_DIR).exists())
-            GTEST_SKIP() << "the mail store fixtures are not on this machine";
+            FAIL() << "the mail store fixtures are missing from " PENDREL_FIXTURES_DIR;
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             GTEST_SKIP() << "pdftotext is not installed";
         // The data file belongs to the profile, so the export finds its items

@@ -137,7 +137,7 @@ TEST_F(EmlHeadersTest, EveryDatedMessageOfAConvertedStoreIsListed) {
     const QString fixture = PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx";
     const QString converter = QStandardPaths::findExecutable("undbx");
     if (converter.isEmpty() || !QFile::exists(fixture))
-        GTEST_SKIP() << "undbx or the DBX fixture is not on this machine";
+        FAIL() << "undbx or the DBX fixture is missing";
     const QString out = h.root.file("converted");
     QDir().mkpath(out);
     // "-s": names the converter can write in any locale, so every file can be reopened.

@@ -79,7 +79,7 @@ TEST(OutlookExpressRoadTest, ADbxFileBecomesPdfsOfItsMessages) {
     if (QStandardPaths::findExecutable("undbx").isEmpty() ||
         QStandardPaths::findExecutable("pdftotext").isEmpty() || !QFile::exists(converter) ||
         !QFile::exists(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx"))
-        GTEST_SKIP() << "undbx, pdftotext, the converter or the DBX fixture is missing";
+        FAIL() << "undbx, pdftotext, the converter or the DBX fixture is missing";
     test::AppHarness h;
     platform::QtProcessStarter starter;
     core::AppContext ctx = h.contextWith(starter);

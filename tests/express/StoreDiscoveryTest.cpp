@@ -120,7 +120,7 @@ TEST_F(StoreDiscoveryTest, OneIdentityWithoutItsStoreRootStopsTheWholeSearch) {
 TEST_F(StoreDiscoveryTest, TheFixtureFolderFileIsFound) {
     const QString folder = storeFolder("Fixture", {});
     if (!QFile::copy(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx", folder + "Inbox.dbx"))
-        GTEST_SKIP() << "the DBX fixture is not on this machine";
+        FAIL() << "the DBX fixture is missing";
     identity("{1}", "%UserProfile%\\Local Settings\\Fixture\\");
     form->PushButton14->click();
     EXPECT_EQ(rows(), QStringList{folder + "Inbox.dbx"});

@@ -16,11 +16,11 @@ inline bool havePstFixtures() {
     return QFileInfo::exists(pstFixture(QStringLiteral("outlook-sample.pst")));
 }
 
-// A machine without the shared fixtures (a CI runner) skips the test.
+// The fixtures travel with the repository: a missing one is a failure.
 #define PENDREL_REQUIRE_PST_FIXTURES()                                                             \
     do {                                                                                           \
         if (!::pendrel::test::havePstFixtures())                                                   \
-            GTEST_SKIP() << "PST fixtures not found in " PENDREL_FIXTURES_DIR;                     \
+            FAIL() << "PST fixtures not found in " PENDREL_FIXTURES_DIR;                           \
     } while (false)
 
 // One data file attached to a namespace whose profile holds no store.
