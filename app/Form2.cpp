@@ -6,17 +6,12 @@
 #include "app/WindowLook.h"
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
-#include "core/RunAndWait.h"
-#include "core/ShortPath.h"
-#include "express/EmlHeaders.h"
-#include "express/Express1.h"
 #include "platform/Failure.h"
-#include "platform/Files.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -39,16 +34,19 @@ QFont arialBold(double points) {
 QPushButton* makeButton(const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setFont(arialBold(11.25));
+    // No button is the window's default: Enter in the folder box or a list
+    // starts no command.
+    button->setAutoDefault(false);
     return button;
 }
 
 } // namespace
 
 Form2::Form2(core::AppContext& ctx, QWidget* owner)
-    : QDialog(owner), CommonDialog1(ctx.ui), ctx_(ctx), pointer_(*this) {
+    : QDialog(owner), CommonDialog1(ctx.ui), ctx_(ctx), pointer_(*this), commands_(ctx, *this) {
     createControls();
-    export_ = std::make_unique<pdfexport::ExpressMessageExport>(
-        ctx, ListView2->items(), EmlFileNames, [this] { return Text3->text(); }, pointer_, this);
+    express::ExpressWindow& window = *this;
+    export_ = std::make_unique<pdfexport::ExpressMessageExport>(ctx, window);
     layoutControls();
     setTabOrder();
     connectHandlers();
@@ -140,6 +138,16 @@ void Form2::watchPointer(QWidget* widget, Hover hover) {
 }
 
 bool Form2::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the button that has the focus presses it, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
         if (watched == Frame2)
             Frame2_MouseMove();
@@ -219,143 +227,68 @@ void Form2::Form_Load() {
 }
 
 void Form2::PushButton14_Click() {
-    ErrorTrap trap{
-        ctx_.errors,
-        {QStringLiteral("Form2"), QStringLiteral("PushButton14_Click"), Closing::Screenshot}};
-    trap.step(100, [&] { DBXPathList.clear(); });
-    // The user's profile folder is the home folder on this platform.
-    trap.step(102, [&] { express::SearchIdentities(ctx_, QDir::homePath(), DBXPathList); });
-    for (const QString& path : DBXPathList)
-        trap.step(104, [&] { ListView1->items().add(path); });
+    commands_.PushButton14_Click();
 }
-
-// The converter's command line: the converter and the DBX file in their short
-// forms, the output folder as it stands, each in double quotes.
-static QString converterCommandLine(const QString& converter, const QString& dbxFile,
-                                    const QString& outputFolder) {
-    const QChar quote(34);
-    return quote + core::GetShortPath(converter) + quote + QLatin1Char(' ') + quote +
-           core::GetShortPath(dbxFile) + quote + QLatin1Char(' ') + quote + outputFolder + quote;
+void Form2::PushButton1_Click() {
+    commands_.PushButton1_Click();
 }
-
 void Form2::PushButton2_Click() {
-    ErrorTrap trap{
-        ctx_.errors,
-        {QStringLiteral("Form2"), QStringLiteral("PushButton2_Click"), Closing::Screenshot}};
-    const QString folder = ctx_.programFolder;
-    const QString emlPattern = folder + QStringLiteral("/*.eml");
-    QString converter;
-    trap.step(100, [&] { converter = ctx_.programFile(QStringLiteral("DBXToEML")); });
-    trap.step(102, [&] { pointer_.set(platform::MousePointer::Hourglass); });
-    if (trap.test(104, [&] { return !platform::findFiles(emlPattern).isEmpty(); }))
-        trap.step(106, [&] { core::DeleteFilesQuietly(emlPattern); });
-    trap.step(108, [&] { EmlFileNames.clear(); });
-    trap.step(110, [&] { ListView2->items().clear(); });
-    int n = 0;
-    trap.step(112, [&] { n = ListView1->items().count(); });
-    for (int i = 1; i <= n; ++i) {
-        trap.step(114, [&] { ctx_.events.processPendingEvents(); });
-        if (!trap.test(116, [&] { return ListView1->items().checked(i); }))
-            continue;
-        QString commandLine;
-        trap.step(118, [&] {
-            commandLine = converterCommandLine(converter, ListView1->items().text(i), folder);
-        });
-        trap.step(120,
-                  [&] { core::RunAndWait(ctx_.starter, ctx_.clock, ctx_.events, commandLine, 0); });
-        // The folder holds the messages of every file converted so far: reading it
-        // whole into emptied lists lists each message once.
-        trap.step(122, [&] {
-            ListView2->items().clear();
-            EmlFileNames.clear();
-        });
-        trap.step(124,
-                  [&] { express::ParseEMLFiles(ctx_, folder, ListView2->items(), EmlFileNames); });
-    }
-    trap.step(126, [&] { pointer_.set(platform::MousePointer::Default); });
-    trap.step(128, [&] {
-        ctx_.ui.messageBox({QStringLiteral("Done."), QString(), platform::MessageIcon::None,
-                            platform::MessageButtons::Ok},
-                           this);
-    });
+    commands_.PushButton2_Click();
+}
+void Form2::PushButton5_Click() {
+    commands_.PushButton5_Click();
+}
+void Form2::PushButton3_Click() {
+    commands_.PushButton3_Click();
+}
+void Form2::PushButton4_Click() {
+    commands_.PushButton4_Click();
+}
+void Form2::PushButton6_Click() {
+    commands_.PushButton6_Click();
 }
 
 void Form2::Form_QueryUnload() {
-    const QString emlPattern = ctx_.programFolder + QStringLiteral("/*.eml");
-    ctx_.events.processPendingEvents();
-    ctx_.events.processPendingEvents();
-    if (!platform::findFiles(emlPattern).isEmpty())
-        core::DeleteFilesQuietly(emlPattern);
-    ctx_.events.processPendingEvents();
-    ctx_.events.processPendingEvents();
+    commands_.Form_QueryUnload();
+}
+
+void Form2::unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    // An export run waiting between messages ends after the one being printed.
+    export_->stop();
+    Form_QueryUnload();
+}
+
+void Form2::done(int result) {
+    unload();
+    QDialog::done(result);
 }
 
 void Form2::closeEvent(QCloseEvent* event) {
-    Form_QueryUnload();
+    // A shown window closes through done(); one never shown still cleans up.
+    unload();
     QDialog::closeEvent(event);
 }
 
-QStringList pickedDbxPaths(const QString& dialogFileName) {
-    const QStringList parts = dialogFileName.split(QChar(0));
-    if (parts.size() == 1)
-        return parts;
-    QStringList paths;
-    const QString& folder = parts[0];
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        QString path = folder + QLatin1Char('/') + parts[i];
-        path.replace(QStringLiteral(":\\\\"), QStringLiteral(":\\"));
-        // The root folder already ends in "/": keep one separator.
-        if (folder.endsWith(QLatin1Char('/')))
-            path.remove(folder.size(), 1);
-        paths << path;
-    }
-    return paths;
+void Form2::showEvent(QShowEvent* event) {
+    unloaded_ = false;
+    QDialog::showEvent(event);
 }
 
-void Form2::PushButton1_Click() {
-    ErrorTrap trap{
-        ctx_.errors,
-        {QStringLiteral("Form2"), QStringLiteral("PushButton1_Click"), Closing::Screenshot}};
-    trap.step(100, [&] {
-        CommonDialog1.FileName.clear();
-        CommonDialog1.MaxFileSize = 30000;
-    });
-    trap.step(102, [&] { CommonDialog1.Flags = 0x280201; });
-    trap.step(104, [&] {
-        CommonDialog1.DialogTitle =
-            QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
-    });
-    trap.step(106, [&] { CommonDialog1.Filter = QStringLiteral("DBX Files (*.dbx)|*.dbx|"); });
-    trap.step(108, [&] { CommonDialog1.ShowOpen(this); });
-    QString picked;
-    trap.step(110, [&] { picked = CommonDialog1.FileName; });
-    if (picked.isEmpty())
+void Form2::keyPressEvent(QKeyEvent* event) {
+    // Alt+F4 closes the window like its title bar does, also where no window
+    // manager turns it into a close request.
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::AltModifier) {
+        close();
         return;
-    QStringList paths;
-    trap.step(112, [&] { paths = pickedDbxPaths(picked); });
-    for (const QString& path : paths)
-        trap.step(114, [&] { ListView1->items().add(path); });
+    }
+    QDialog::keyPressEvent(event);
 }
 
-void Form2::setAllChecked(ListView& list, bool checked, const QString& procedure) {
-    ErrorTrap trap{ctx_.errors, {QStringLiteral("Form2"), procedure, Closing::Screenshot}};
-    int n = 0;
-    trap.step(100, [&] { n = list.items().count(); });
-    for (int i = 1; i <= n; ++i)
-        trap.step(102, [&] { list.items().setChecked(i, checked); });
-}
-
-void Form2::PushButton5_Click() {
-    setAllChecked(*ListView1, true, QStringLiteral("PushButton5_Click"));
-}
-void Form2::PushButton3_Click() {
-    setAllChecked(*ListView1, false, QStringLiteral("PushButton3_Click"));
-}
-void Form2::PushButton4_Click() {
-    setAllChecked(*ListView2, true, QStringLiteral("PushButton4_Click"));
-}
-void Form2::PushButton6_Click() {
-    setAllChecked(*ListView2, false, QStringLiteral("PushButton6_Click"));
+QString Form2::outputFolder() const {
+    return Text3->text();
 }
 
 void Form2::PushButton7_Click() {

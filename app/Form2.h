@@ -1,10 +1,14 @@
 #pragma once
 // The Outlook Express window: a list of DBX folder files to convert, the list of
 // converted messages, the output folder and the commands on them. Shown modally
-// from the main window and loaded afresh each time.
+// from the main window and loaded afresh each time. The window builds its
+// controls and hands each event to its commands (express/ExpressCommands and the
+// export run), which reach it through express::ExpressWindow.
 #include "app/ListView.h"
 #include "core/AppContext.h"
 #include "export/ExpressMessageExport.h"
+#include "express/ExpressCommands.h"
+#include "express/ExpressWindow.h"
 #include "platform/CommonDialog.h"
 #include "platform/MousePointer.h"
 
@@ -16,7 +20,7 @@ class QPushButton;
 
 namespace pendrel::app {
 
-class Form2 final : public QDialog {
+class Form2 final : public QDialog, private express::ExpressWindow {
     Q_OBJECT
 public:
     Form2(core::AppContext& ctx, QWidget* owner);
@@ -66,8 +70,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+public:
+    // Every way of closing ends here (Esc, the title bar, reject): the clean-up
+    // runs once, and an export run still going ends after its current message.
+    void done(int result) override;
 
 private:
+    // express::ExpressWindow
+    core::CheckList& dbxList() override { return ListView1->items(); }
+    core::CheckList& messageList() override { return ListView2->items(); }
+    QStringList& dbxPathList() override { return DBXPathList; }
+    QStringList& emlFileNames() override { return EmlFileNames; }
+    QString outputFolder() const override;
+    platform::MousePointer& pointer() override { return pointer_; }
+    platform::CommonDialog& fileDialog() override { return CommonDialog1; }
+    QWidget* dialogOwner() override { return this; }
+
     enum class Hover { Arrow, Hand };
     void createControls();
     void layoutControls();
@@ -75,16 +96,13 @@ private:
     void connectHandlers();
     void watchPointer(QWidget* widget, Hover hover);
     void hoverOver(Hover hover);
-    void setAllChecked(ListView& list, bool checked, const QString& procedure);
+    void unload();
 
     core::AppContext& ctx_;
     platform::MousePointer pointer_;
+    express::ExpressCommands commands_;
     std::unique_ptr<pdfexport::ExpressMessageExport> export_;
+    bool unloaded_ = false;
 };
-
-// The DBX file paths that a pick of the file dialog names: one full path, or the
-// folder followed by the names, split at zero characters. A drive root's doubled
-// separator (":\\") and a doubled "/" after the root folder are repaired.
-QStringList pickedDbxPaths(const QString& dialogFileName);
 
 } // namespace pendrel::app

@@ -3,6 +3,9 @@
 #include "platform/Failure.h"
 #include "platform/Files.h"
 
+#include <chrono>
+#include <cmath>
+
 namespace pendrel::core {
 
 QString GetDesktopFolder(const platform::Shell& shell) {
@@ -18,10 +21,16 @@ bool FileExists(const QString& path) {
     return platform::lastModified(path).has_value();
 }
 
-void WaitSeconds(double seconds, const platform::Clock& clock, platform::EventPump& events) {
+void WaitSeconds(double seconds, const platform::Clock& clock, platform::EventPump& events,
+                 const std::function<bool()>& stop) {
     const double start = clock.steadySeconds();
-    while (clock.steadySeconds() - start < seconds)
-        events.processPendingEvents();
+    for (;;) {
+        const double left = seconds - (clock.steadySeconds() - start);
+        if (left <= 0 || (stop && stop()))
+            return;
+        events.waitForEvents(
+            std::chrono::milliseconds(static_cast<long long>(std::ceil(left * 1000))));
+    }
 }
 
 void DeleteFilesQuietly(const QString& pattern) {

@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 
 #include <QString>
+#include <functional>
 
 namespace pendrel::core {
 
@@ -15,9 +16,11 @@ QString GetDesktopFolder(const platform::Shell& shell);
 // True when the path names an existing file or folder; never fails. "" is false.
 bool FileExists(const QString& path);
 
-// Waits the given number of seconds while letting window events run (it does not
-// sleep between tests, so the windows stay responsive).
-void WaitSeconds(double seconds, const platform::Clock& clock, platform::EventPump& events);
+// Waits the given number of seconds while letting window events run as they come,
+// so the windows stay responsive; between events it sleeps. Ends early once
+// `stop` (when given) answers true after an event.
+void WaitSeconds(double seconds, const platform::Clock& clock, platform::EventPump& events,
+                 const std::function<bool()>& stop = {});
 
 // Deletes every file that matches the pattern (wildcards in the last component),
 // going on past a file that cannot be deleted; never fails.

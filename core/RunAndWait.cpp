@@ -8,7 +8,7 @@ namespace pendrel::core {
 
 int RunAndWait(platform::ProcessStarter& starter, platform::Clock& clock,
                platform::EventPump& events, const QString& commandLine,
-               std::optional<int> windowStyle) {
+               std::optional<int> windowStyle, QString* errorOutput) {
     const int style = windowStyle && *windowStyle >= 0 && *windowStyle <= 6 ? *windowStyle : 6;
     long long process = 0;
     try {
@@ -26,6 +26,8 @@ int RunAndWait(platform::ProcessStarter& starter, platform::Clock& clock,
         events.processPendingEvents();
         clock.sleep(std::chrono::milliseconds(100));
     } while (code == platform::ProcessStarter::StillActive);
+    if (errorOutput)
+        *errorOutput = starter.errorOutput(process);
     return code;
 }
 

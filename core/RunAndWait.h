@@ -10,8 +10,9 @@ namespace pendrel::core {
 
 // The program's exit code, or the start failure's error number plus -2147221504
 // when it could not be started. windowStyle: 0 to 6 as asked, otherwise 6.
+// errorOutput, when given, receives what the program wrote on its error output.
 int RunAndWait(platform::ProcessStarter& starter, platform::Clock& clock,
                platform::EventPump& events, const QString& commandLine,
-               std::optional<int> windowStyle = std::nullopt);
+               std::optional<int> windowStyle = std::nullopt, QString* errorOutput = nullptr);
 
 } // namespace pendrel::core

@@ -21,22 +21,28 @@ namespace {
 constexpr int kSubjectColumn = 2;
 } // namespace
 
-ExpressMessageExport::ExpressMessageExport(core::AppContext& ctx, core::CheckList& messages,
-                                           const QStringList& emlFileNames,
-                                           std::function<QString()> outputFolder,
-                                           MousePointer& pointer, QWidget* owner)
-    : ctx_(ctx), messages_(messages), emlFileNames_(emlFileNames),
-      outputFolder_(std::move(outputFolder)), pointer_(pointer), owner_(owner) {}
+ExpressMessageExport::ExpressMessageExport(core::AppContext& ctx, express::ExpressWindow& window)
+    : ctx_(ctx), window_(window) {}
 
 ExpressMessageExport::~ExpressMessageExport() = default;
 
-WebPage& ExpressMessageExport::browser() {
+WebBrowser& ExpressMessageExport::browser() {
     if (!browser_)
-        browser_ = std::make_unique<WebPage>(ctx_.events);
+        browser_ = std::make_unique<WebBrowser>(ctx_.events);
     return *browser_;
 }
 
 void ExpressMessageExport::PushButton7_Click() {
+    if (running_)
+        return;
+    struct RunMark {
+        ExpressMessageExport& run;
+        explicit RunMark(ExpressMessageExport& r) : run(r) { run.running_ = true; }
+        ~RunMark() { run.running_ = run.stopRequested_ = false; }
+        RunMark(const RunMark&) = delete;
+        RunMark& operator=(const RunMark&) = delete;
+    } mark(*this);
+    const auto stopped = [this] { return stopRequested_; };
     ErrorTrap trap{
         ctx_.errors,
         {QStringLiteral("Form2"), QStringLiteral("PushButton7_Click"), Closing::Screenshot}};
@@ -51,21 +57,25 @@ void ExpressMessageExport::PushButton7_Click() {
     trap.step(100, [&] { savedPrinter_ = printer.GetDefaultPrinter(); });
     trap.step(102, [&] { printer.SetDefaultPrinter(kPdfWriterName); });
     trap.step(104, [&] { sequence = 1; });
-    trap.step(106, [&] { rowCount = messages_.count(); });
-    for (qint64 row = 1; row <= rowCount; ++row) {
+    core::CheckList& messages = window_.messageList();
+    const QStringList& emlFileNames = window_.emlFileNames();
+    MousePointer& pointer = window_.pointer();
+    const auto outputFolder = [this] { return window_.outputFolder(); };
+    trap.step(106, [&] { rowCount = messages.count(); });
+    for (qint64 row = 1; row <= rowCount && !stopped(); ++row) {
         const int r = static_cast<int>(row);
-        if (trap.test(108, [&] { return !messages_.checked(r); }))
+        if (trap.test(108, [&] { return !messages.checked(r); }))
             continue;
-        trap.step(110, [&] { pointer_.set(MousePointer::Hourglass); });
+        trap.step(110, [&] { pointer.set(MousePointer::Hourglass); });
         trap.step(112, [&] {
-            if (r > emlFileNames_.size())
+            if (r > emlFileNames.size())
                 throw Failure(QStringLiteral("Subscript out of range"), 9);
-            messageFile = ctx_.programFile(emlFileNames_[r - 1]);
+            messageFile = ctx_.programFile(emlFileNames[r - 1]);
         });
         nameFileForDriver(
             trap, {114, 116, 132, 134, 136, 138, 140, 142, 144}, ctx_.registry,
-            [&] { return messages_.subItem(r, kSubjectColumn); }, sequence, outputFolder_, file);
-        trap.step(146, [&] { pointer_.set(MousePointer::Hourglass); });
+            [&] { return messages.subItem(r, kSubjectColumn); }, sequence, outputFolder, file);
+        trap.step(146, [&] { pointer.set(MousePointer::Hourglass); });
         const QString browserCopy = messageFile + QStringLiteral(".mht");
         trap.step(148, [&] {
             if (!copyFile(messageFile, browserCopy))
@@ -74,17 +84,20 @@ void ExpressMessageExport::PushButton7_Click() {
         trap.step(150, [&] { PrintInBrowser(browser(), ctx_.events, ctx_.printers, browserCopy); });
         trap.step(152, [&] { ctx_.clock.sleep(std::chrono::milliseconds(3000)); });
         trap.step(154, [&] { ++sequence; });
-        trap.step(156, [&] { core::WaitSeconds(10, ctx_.clock, ctx_.events); });
-        trap.step(158, [&] { pointer_.set(MousePointer::Hourglass); });
+        trap.step(156, [&] { core::WaitSeconds(10, ctx_.clock, ctx_.events, stopped); });
+        trap.step(158, [&] { pointer.set(MousePointer::Hourglass); });
     }
     trap.step(162, [&] { printer.SetDefaultPrinter(savedPrinter_); });
     if (trap.test(164, [&] { return !findFiles(mhtPattern).isEmpty(); }))
         trap.step(166, [&] { core::DeleteFilesQuietly(mhtPattern); });
-    trap.step(168, [&] { pointer_.set(MousePointer::Default); });
-    trap.step(170, [&] {
-        ctx_.ui.messageBox(
-            {QStringLiteral("Done."), QString(), MessageIcon::None, MessageButtons::Ok}, owner_);
-    });
+    trap.step(168, [&] { pointer.set(MousePointer::Default); });
+    // A run ended by closing the window has no window left to say "Done." over.
+    if (!stopped())
+        trap.step(170, [&] {
+            ctx_.ui.messageBox(
+                {QStringLiteral("Done."), QString(), MessageIcon::None, MessageButtons::Ok},
+                window_.dialogOwner());
+        });
 }
 
 } // namespace pendrel::pdfexport

@@ -1,42 +1,43 @@
 #pragma once
 // "Start Exporting Checked Items To PDF" of the Outlook Express window: every
-// ticked message row becomes one PDF, its .eml file shown in the window's
-// browser as a web archive copy and printed from there through the PDF writer.
+// ticked message row becomes one PDF, its .eml file copied beside itself, shown
+// in the window's browser and printed from there through the PDF writer.
 #include "core/AppContext.h"
-#include "core/CheckList.h"
-#include "platform/MousePointer.h"
-#include "platform/WebPage.h"
+#include "export/WebBrowser.h"
+#include "express/ExpressWindow.h"
 
-#include <functional>
 #include <memory>
 
 namespace pendrel::pdfexport {
 
 class ExpressMessageExport {
 public:
-    // messages: the message list; emlFileNames: the file behind each row;
-    // outputFolder: read for every row.
-    ExpressMessageExport(core::AppContext& ctx, core::CheckList& messages,
-                         const QStringList& emlFileNames, std::function<QString()> outputFolder,
-                         platform::MousePointer& pointer, QWidget* owner);
+    ExpressMessageExport(core::AppContext& ctx, express::ExpressWindow& window);
     ~ExpressMessageExport();
 
+    // A second click while a run goes on (the run lets window events run) is
+    // refused without a message: the printer saved by the first run stays the
+    // user's, and that run gives it back.
     void PushButton7_Click();
+
+    // Ends a running export after the message being printed: no further row is
+    // exported, the saved printer is restored and the browser copies deleted. For
+    // the window closing; a run that is not going is not affected.
+    void stop() { stopRequested_ = running_; }
+    bool isRunning() const { return running_; }
 
     // The default printer at the start of the last run.
     const QString& savedPrinter() const { return savedPrinter_; }
     // The window's browser; made at the first export.
-    platform::WebPage& browser();
+    WebBrowser& browser();
 
 private:
     core::AppContext& ctx_;
-    core::CheckList& messages_;
-    const QStringList& emlFileNames_;
-    std::function<QString()> outputFolder_;
-    platform::MousePointer& pointer_;
-    QWidget* owner_;
+    express::ExpressWindow& window_;
     QString savedPrinter_;
-    std::unique_ptr<platform::WebPage> browser_;
+    std::unique_ptr<WebBrowser> browser_;
+    bool running_ = false;
+    bool stopRequested_ = false;
 };
 
 } // namespace pendrel::pdfexport

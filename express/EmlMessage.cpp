@@ -119,6 +119,20 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     content->attachments << attachment;
 }
 
+// The message as the parser reads it: a file saved as UTF-16 text (it starts with
+// a byte-order mark) becomes the same text in UTF-8; anything else stays as read.
+QByteArray messageBytes(const QByteArray& file) {
+    const auto utf16 = [&](QStringConverter::Encoding encoding) {
+        QStringDecoder decoder(encoding);
+        return decoder.decode(file.mid(2)).operator QString().toUtf8();
+    };
+    if (file.startsWith("\xFF\xFE"))
+        return utf16(QStringConverter::Utf16LE);
+    if (file.startsWith("\xFE\xFF"))
+        return utf16(QStringConverter::Utf16BE);
+    return file;
+}
+
 } // namespace
 
 outlook::ItemContent readEmlMessage(const QString& path) {
@@ -126,7 +140,7 @@ outlook::ItemContent readEmlMessage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), 53);
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = messageBytes(file.readAll());
     Ref<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTime>
+#include <QTimer>
 #include <bit>
 #include <cstdint>
 #include <thread>
@@ -25,6 +26,24 @@ void SystemClock::sleep(std::chrono::milliseconds duration) {
 void QtEventPump::processPendingEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::waitForEvents(std::chrono::milliseconds timeout) {
+    if (timeout <= std::chrono::milliseconds::zero()) {
+        processPendingEvents();
+        return;
+    }
+    // The timer is the event that ends the sleep when nothing else comes first.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(timeout);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void NoEventPump::waitForEvents(std::chrono::milliseconds timeout) {
+    std::this_thread::sleep_for(timeout);
 }
 
 namespace {

@@ -23,6 +23,14 @@ public:
     virtual ~EventPump() = default;
     // Lets every pending window event run, then returns.
     virtual void processPendingEvents() = 0;
+    // Lets window events run as they come, sleeping until the next one arrives or
+    // the timeout has passed, whichever is first: a wait that keeps the windows
+    // responsive without using the processor. A pump that cannot sleep lets the
+    // pending events run.
+    virtual void waitForEvents(std::chrono::milliseconds timeout) {
+        (void)timeout;
+        processPendingEvents();
+    }
 };
 
 class RandomSource {
@@ -39,6 +47,7 @@ public:
 class NoEventPump final : public EventPump {
 public:
     void processPendingEvents() override {}
+    void waitForEvents(std::chrono::milliseconds timeout) override;
 };
 
 class SystemClock final : public Clock {
@@ -51,6 +60,7 @@ public:
 class QtEventPump final : public EventPump {
 public:
     void processPendingEvents() override;
+    void waitForEvents(std::chrono::milliseconds timeout) override;
 };
 
 class StandardRandom final : public RandomSource {

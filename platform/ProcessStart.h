@@ -2,6 +2,7 @@
 // Starting another program from a command line and asking whether it has ended.
 // A command line is written as on the original platform: arguments separated by
 // blanks, an argument with blanks enclosed in double quotes.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -24,6 +25,9 @@ public:
     // The exit code of an ended process, StillActive while it runs. Raises a
     // Failure for an identifier this starter did not hand out.
     virtual int exitCode(long long process) = 0;
+    // What the process wrote on its error output, once exitCode() has reported
+    // its end ("" before, and for an identifier this starter did not hand out).
+    virtual QString errorOutput(long long process) const = 0;
 };
 
 // The arguments of a command line: split at blanks outside double quotes; a
@@ -36,9 +40,13 @@ public:
     ~QtProcessStarter() override;
     long long start(const QString& commandLine, int windowStyle) override;
     int exitCode(long long process) override;
+    QString errorOutput(long long process) const override;
 
 private:
     std::map<long long, std::unique_ptr<QProcess>> processes_;
+    // The tail of the error output of every process that has ended.
+    std::map<long long, QString> ended_;
+    std::map<long long, QByteArray> errorTails_;
     long long next_ = 1;
 };
 

@@ -8,6 +8,14 @@ namespace pendrel::platform {
 namespace {
 // The number the original platform gives a program that cannot be found.
 constexpr long kFileNotFound = 53;
+// The error output kept per process: a program's last words are what matter.
+constexpr qsizetype kErrorOutputKept = 16 * 1024;
+
+void keepTail(QByteArray& kept, const QByteArray& more) {
+    kept += more;
+    if (kept.size() > kErrorOutputKept)
+        kept.remove(0, kept.size() - kErrorOutputKept);
+}
 } // namespace
 
 QStringList splitCommandLine(const QString& commandLine) {
@@ -49,7 +57,9 @@ long long QtProcessStarter::start(const QString& commandLine, int /*windowStyle*
         throw Failure(QStringLiteral("File not found"), kFileNotFound);
     const QString program = arguments.takeFirst();
     auto process = std::make_unique<QProcess>();
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The error output is read while the program runs, so a talkative program
+    // never blocks on a full pipe.
+    process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start(program, arguments);
     if (!process->waitForStarted(30000))
@@ -65,11 +75,21 @@ int QtProcessStarter::exitCode(long long id) {
     if (found == processes_.end())
         throw Failure(QStringLiteral("The handle is invalid."), 6);
     QProcess& process = *found->second;
+    QByteArray& kept = errorTails_[id];
+    keepTail(kept, process.readAllStandardError());
     if (process.state() != QProcess::NotRunning && !process.waitForFinished(0))
         return StillActive;
+    keepTail(kept, process.readAllStandardError());
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+    ended_[id] = QString::fromLocal8Bit(kept);
+    errorTails_.erase(id);
     processes_.erase(found);
     return code;
+}
+
+QString QtProcessStarter::errorOutput(long long process) const {
+    const auto found = ended_.find(process);
+    return found == ended_.end() ? QString() : found->second;
 }
 
 } // namespace pendrel::platform

@@ -210,10 +210,11 @@ QList<QUrl> WebPage::blockedRequests() const {
 
 bool WebPage::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const QDeadlineTimer deadline(timeout);
-    // Wakes the sleep below now and then, so that the deadline is seen even when the
-    // engine has gone quiet.
-    QTimer tick;
-    tick.start(10);
+    // Wakes the sleep below at the deadline, so that it is seen even when the engine
+    // has gone quiet; until then the wait sleeps between events.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeout);
     while (!done()) {
         if (deadline.hasExpired())
             return false;

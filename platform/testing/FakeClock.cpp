@@ -10,8 +10,17 @@ void FakeClock::sleep(std::chrono::milliseconds duration) {
 }
 
 void FakeEventPump::processPendingEvents() {
+    pump(step_);
+}
+
+void FakeEventPump::waitForEvents(std::chrono::milliseconds timeout) {
+    const double limit = timeout.count() / 1000.0;
+    pump(limit > 0 && limit < step_ ? limit : step_);
+}
+
+void FakeEventPump::pump(double seconds) {
     ++count_;
-    clock_.advance(step_);
+    clock_.advance(seconds);
     QCoreApplication::processEvents();
     if (hook_)
         hook_(count_);

@@ -32,6 +32,8 @@ class FakeEventPump final : public EventPump {
 public:
     explicit FakeEventPump(FakeClock& clock, double step = 0.05) : clock_(clock), step_(step) {}
     void processPendingEvents() override;
+    // As a pump: the clock moves by one step, never past the timeout.
+    void waitForEvents(std::chrono::milliseconds timeout) override;
 
     int count() const { return count_; }
     void resetCount() { count_ = 0; }
@@ -39,6 +41,8 @@ public:
     void onPump(std::function<void(int pumpNumber)> action) { hook_ = std::move(action); }
 
 private:
+    void pump(double seconds);
+
     FakeClock& clock_;
     double step_;
     int count_ = 0;

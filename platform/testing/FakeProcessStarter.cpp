@@ -25,4 +25,9 @@ int FakeProcessStarter::exitCode(long long process) {
     return exitCodeToReport;
 }
 
+QString FakeProcessStarter::errorOutput(long long process) const {
+    const auto found = remaining_.find(process);
+    return found != remaining_.end() && found->second < 0 ? errorOutputToReport : QString();
+}
+
 } // namespace pendrel::platform::testing

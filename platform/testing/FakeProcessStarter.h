@@ -16,6 +16,8 @@ public:
     // How many exit-code polls a process answers "still active".
     int pollsWhileRunning = 0;
     int exitCodeToReport = 0;
+    // What an ended process wrote on its error output.
+    QString errorOutputToReport;
     // Makes every start fail with this error number (0: starts succeed).
     long failStartWith = 0;
 
@@ -25,6 +27,7 @@ public:
 
     long long start(const QString& commandLine, int windowStyle) override;
     int exitCode(long long process) override;
+    QString errorOutput(long long process) const override;
 
 private:
     std::map<long long, int> remaining_;

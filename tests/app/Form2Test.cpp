@@ -5,9 +5,13 @@
 #include "core/ErrorReport.h"
 #include "support/AppHarness.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
@@ -101,7 +105,7 @@ TEST_F(Form2Test, FilesInTheRootKeepOneSeparator) {
 
 TEST_F(Form2Test, DoubledDriveSeparatorIsRepaired) {
     const QString doubled = QStringLiteral("D:\\\\x") + QChar(0) + "a.dbx" + QChar(0) + "b.dbx";
-    EXPECT_EQ(app::pickedDbxPaths(doubled).front(), "D:\\x/a.dbx");
+    EXPECT_EQ(express::pickedDbxPaths(doubled).front(), "D:\\x/a.dbx");
 }
 
 TEST_F(Form2Test, CancelChangesNothingAndTheSameFileTwiceGivesTwoRows) {
@@ -195,6 +199,57 @@ TEST_F(Form2Test, LoadFailuresAreReportedInOrderAndLoadGoesOn) {
     EXPECT_EQ(form->ListView1->items().columns().size(), 1u);
     EXPECT_EQ(form->ListView2->items().columns().size(), 4u);
     EXPECT_EQ(form->Text3->text(), "");
+}
+
+// Whatever way the window is closed, the converted messages go with it.
+TEST_F(Form2Test, EveryWayOfClosingDeletesTheConvertedMessages) {
+    const std::pair<const char*, std::function<void(Form2&)>> routes[] = {
+        {"Esc", [](Form2& f) { QTest::keyClick(f.Text3, Qt::Key_Escape); }},
+        {"Alt+F4", [](Form2& f) { QTest::keyClick(f.ListView1, Qt::Key_F4, Qt::AltModifier); }},
+        {"title bar",
+         [](Form2& f) {
+             QCloseEvent request;
+             QCoreApplication::sendEvent(f.windowHandle(), &request);
+         }},
+        {"reject", [](Form2& f) { f.reject(); }},
+    };
+    for (const auto& [name, close] : routes) {
+        h.writeProgramFile("converted.eml", "Date: now\r\n");
+        auto form = load();
+        form->show();
+        ASSERT_TRUE(form->windowHandle());
+        close(*form);
+        EXPECT_FALSE(form->isVisible()) << name;
+        EXPECT_TRUE(QDir(h.ctx.programFolder).entryList({"*.eml"}, QDir::Files).isEmpty()) << name;
+    }
+}
+
+// Enter in the folder box or a list starts no command; on a button that has the
+// focus it presses that button, as Space does.
+TEST_F(Form2Test, EnterStartsNoCommandOutsideAButton) {
+    auto form = load();
+    form->show();
+    form->ListView1->items().add("/m/Inbox.dbx");
+    form->ListView2->items().add(QStringList{"from", "to", "subject", "date"});
+    form->ListView1->setFocus();
+    for (QWidget* target :
+         {static_cast<QWidget*>(form->Text3), static_cast<QWidget*>(form->ListView1),
+          static_cast<QWidget*>(form->ListView2)}) {
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+    }
+    EXPECT_TRUE(h.ui.boxes().empty());
+    EXPECT_TRUE(h.starter.commandLines.isEmpty());
+    EXPECT_TRUE(h.ui.openRequests().empty());
+    EXPECT_EQ(form->ListView1->items().count(), 1);
+    for (QPushButton* button : form->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault())
+            << button->objectName().toStdString();
+
+    QTest::keyClick(form->PushButton5, Qt::Key_Return);
+    EXPECT_TRUE(form->ListView1->items().checked(1));
+    QTest::keyClick(form->PushButton3, Qt::Key_Space);
+    EXPECT_FALSE(form->ListView1->items().checked(1));
 }
 
 } // namespace
