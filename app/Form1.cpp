@@ -36,6 +36,7 @@ QPushButton* makeButton(const QString& caption, QWidget* parent) {
     QFont font = button->font();
     font.setFamily(QStringLiteral("Arial"));
     button->setFont(font);
+    button->setAutoDefault(false); // Enter in a text box or the list starts no command
     return button;
 }
 

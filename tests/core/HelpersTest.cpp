@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -56,6 +57,34 @@ TEST(WaitSecondsTest, ReturnsAfterTheTimeWhilePumpingEventsAndNeverSleeps) {
     WaitSeconds(0, clock, pump);
     WaitSeconds(-3, clock, pump);
     EXPECT_EQ(pump.count(), 0);
+}
+
+TEST(WaitSecondsTest, EndsEarlyOnceStopAnswersTrue) {
+    FakeClock clock;
+    FakeEventPump pump(clock, 0.25);
+    WaitSeconds(10, clock, pump, [&] { return pump.count() >= 3; });
+    EXPECT_EQ(pump.count(), 3);
+    pump.resetCount();
+    WaitSeconds(10, clock, pump, [] { return true; });
+    EXPECT_EQ(pump.count(), 0);
+}
+
+// The program's pump sleeps until an event comes, and no longer than asked.
+TEST(QtEventPumpTest, AWaitEndsWithTheNextEventOrItsTimeout) {
+    pendrel::platform::QtEventPump pump;
+    bool ran = false;
+    QTimer::singleShot(20, [&] { ran = true; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!ran && elapsed.elapsed() < 5000)
+        pump.waitForEvents(std::chrono::seconds(5));
+    EXPECT_TRUE(ran);
+    EXPECT_LT(elapsed.elapsed(), 4000);
+
+    elapsed.restart();
+    pump.waitForEvents(std::chrono::milliseconds(60));
+    EXPECT_GE(elapsed.elapsed(), 50);
+    EXPECT_LT(elapsed.elapsed(), 4000);
 }
 
 TEST(DeleteFilesQuietlyTest, DeletesOnlyMatchingFilesAndIsSilentOtherwise) {

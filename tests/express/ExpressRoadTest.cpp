@@ -37,8 +37,8 @@ QByteArray identityExport(const QString& id, const QString& storeRoot) {
         .toUtf8();
 }
 
-// Needs the decoded subjects and the store folder separator of the message
-// list and the store discovery, which land separately.
+// DISABLED_ until the message list decodes header values and the store search
+// joins a store folder written without a final separator; enable it then.
 TEST(ExpressRoadTest, DISABLED_AnIdentitysStoreBecomesOnePdfPerMessage) {
     const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
     const QString fixture = QStringLiteral(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx");
