@@ -78,10 +78,27 @@ QString addressList(InternetAddressList* list) {
 
 struct Walk {
     outlook::ItemContent* content;
+    // The file was UTF-16 text: the text of a part that is not transfer-encoded
+    // is the file's own text (now UTF-8), whatever charset it declares.
+    bool unicodeFile = false;
 };
 
+// The charset a text part's decoded content is in.
+QByteArray partCharset(GMimeObject* object, const Walk& walk) {
+    if (walk.unicodeFile) {
+        const GMimeContentEncoding encoding = g_mime_part_get_content_encoding(GMIME_PART(object));
+        if (encoding != GMIME_CONTENT_ENCODING_BASE64 &&
+            encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE &&
+            encoding != GMIME_CONTENT_ENCODING_UUENCODE)
+            return QByteArrayLiteral("utf-8");
+    }
+    const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
+    return charset ? QByteArray(charset) : QByteArray();
+}
+
 void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
-    auto* content = static_cast<Walk*>(data)->content;
+    const Walk& walk = *static_cast<Walk*>(data);
+    auto* content = walk.content;
     if (GMIME_IS_MESSAGE_PART(object)) {
         outlook::AttachmentContent attachment;
         attachment.embeddedItem = true;
@@ -95,8 +112,7 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
         return;
     GMimePart* part = GMIME_PART(object);
     GMimeContentType* type = g_mime_object_get_content_type(object);
-    const char* charsetParam = g_mime_object_get_content_type_parameter(object, "charset");
-    const QByteArray charset = charsetParam ? QByteArray(charsetParam) : QByteArray();
+    const QByteArray charset = partCharset(object, walk);
     const bool attached = g_mime_part_is_attachment(part);
     if (!attached && g_mime_content_type_is_type(type, "text", "plain") &&
         content->plainBody.isEmpty()) {
@@ -121,7 +137,8 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
 
 // The message as the parser reads it: a file saved as UTF-16 text (it starts with
 // a byte-order mark) becomes the same text in UTF-8; anything else stays as read.
-QByteArray messageBytes(const QByteArray& file) {
+QByteArray messageBytes(const QByteArray& file, bool& wasUtf16) {
+    wasUtf16 = file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF");
     const auto utf16 = [&](QStringConverter::Encoding encoding) {
         QStringDecoder decoder(encoding);
         return decoder.decode(file.mid(2)).operator QString().toUtf8();
@@ -140,7 +157,8 @@ outlook::ItemContent readEmlMessage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), 53);
-    const QByteArray bytes = messageBytes(file.readAll());
+    bool unicodeFile = false;
+    const QByteArray bytes = messageBytes(file.readAll(), unicodeFile);
     Ref<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -163,7 +181,7 @@ outlook::ItemContent readEmlMessage(const QString& path) {
     if (GDateTime* date = g_mime_message_get_date(message.get()))
         content.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
     content.receivedTime = content.sentOn;
-    Walk walk{&content};
+    Walk walk{&content, unicodeFile};
     g_mime_message_foreach(message.get(), visitPart, &walk);
     if (content.plainBody.isEmpty() && content.htmlBody.isEmpty()) {
         // A message that is one single non-text part still gets printed whole.

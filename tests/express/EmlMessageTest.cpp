@@ -74,6 +74,38 @@ TEST(EmlMessageTest, APlainMessageKeepsItsTextAndAMissingFileFails) {
     EXPECT_THROW(express::readEmlMessage(folder.file("missing.eml")), Failure);
 }
 
+QByteArray utf16(const QString& text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        const char high = static_cast<char>(c.unicode() >> 8);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+// A message saved as UTF-16 text reads as the text it shows: its own characters
+// stand as they are whatever charset a part declares, while a transfer-encoded
+// part still decodes in its declared charset.
+TEST(EmlMessageTest, AUtf16FileReadsAsTheTextItHolds) {
+    test::TempFolder folder;
+    const QString text = QString::fromUtf8(
+        "Subject: Relatório\r\nFrom: Zoë <zoe@example.org>\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "--b\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n\r\nOlá, 8-bit\r\n"
+        "--b\r\nContent-Type: text/html; charset=windows-1252\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nPHA+Q2Fm6TwvcD4=\r\n--b--\r\n");
+    for (const bool bigEndian : {false, true}) {
+        const auto item = express::readEmlMessage(folder.write("u.eml", utf16(text, bigEndian)));
+        EXPECT_EQ(item.subject, QString::fromUtf8("Relatório"));
+        EXPECT_EQ(item.senderName, QString::fromUtf8("Zoë"));
+        EXPECT_EQ(item.plainBody.trimmed(), QString::fromUtf8("Olá, 8-bit"));
+        EXPECT_EQ(item.htmlBody, QByteArray("<p>Caf\xe9</p>"));
+        EXPECT_EQ(item.htmlCharset, "windows-1252");
+    }
+}
+
 TEST(OutlookExpressRoadTest, ADbxFileBecomesPdfsOfItsMessages) {
     const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
     if (QStandardPaths::findExecutable("undbx").isEmpty() ||
