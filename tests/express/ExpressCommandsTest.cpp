@@ -8,6 +8,7 @@
 #include "support/AppHarness.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -103,6 +104,31 @@ TEST_F(ExpressCommandsTest, AConverterThatFailsIsReportedWithItsReasonAndTheNext
     // What the failed run did write is listed, and the next file was converted.
     EXPECT_EQ(subjects(), (QStringList{"damaged", "good"}));
     EXPECT_EQ(h.ui.boxes().back().request.text, "Done.");
+}
+
+// Through a real program start: a converter that talks a lot on its error
+// output is never blocked by it, and its last line is the reason reported.
+TEST_F(ExpressCommandsTest, ARealConvertersLastErrorLineIsTheReason) {
+    platform::QtProcessStarter starter;
+    core::AppContext ctx = h.contextWith(starter);
+    express::ExpressCommands real(ctx, window);
+    const QString script = h.writeProgramFile(
+        "DBXToEML", "#!/bin/sh\n"
+                    "printf 'From: a\\r\\nTo: b\\r\\nSubject: kept\\r\\nDate: now\\r\\n\\r\\n' "
+                    "> \"$2/Inbox_1.eml\"\n"
+                    "i=0; while [ $i -lt 4000 ]; do echo \"message $i skipped, unreadable\" >&2; "
+                    "i=$((i+1)); done\n"
+                    "echo \"$1: 4000 of 4001 messages could not be read\" >&2\nexit 2\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tickedFiles({"Inbox.dbx"});
+    real.PushButton2_Click();
+
+    const auto errors = errorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(window.files.text(1) +
+                                     ": 4000 of 4001 messages could not be read\r\n"))
+        << errors[0].toStdString();
+    EXPECT_EQ(subjects(), QStringList{"kept"});
 }
 
 TEST_F(ExpressCommandsTest, AFailureWithoutWordsNamesTheExitCode) {
