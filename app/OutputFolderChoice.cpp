@@ -12,7 +12,8 @@ void chooseOutputFolder(core::AppContext& ctx, QWidget& window, QLineEdit& folde
     core::ErrorTrap trap{ctx.errors, {object, procedure, core::Closing::Screenshot}};
     QString folder;
     trap.step(100, [&] {
-        folder = core::BrowseForFolder(ctx.ui, &window, QStringLiteral("Please select folder:"));
+        folder = core::BrowseForFolder(ctx.ui, &window, QStringLiteral("Please select folder:"),
+                                       folderField.text());
     });
     if (trap.test(102, [&] { return folder.isEmpty(); }))
         return;

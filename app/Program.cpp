@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/MailPrinting.h"
+#include "export/PrinterRecord.h"
 #include "outlook/PstOutlook.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ Program::Program()
 }
 
 void Program::start() {
+    // An export run that never ended (the program killed while the PDF writer was
+    // the default printer) left the user's printer recorded: give it back first.
+    pdfexport::restorePrinterOfUnfinishedRun(ctx_);
     window_.Form_Load();
     window_.show();
 }

@@ -1,6 +1,7 @@
 #include "app/WindowLook.h"
 
 #include "core/Contact.h"
+#include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
 
 #include <QCheckBox>
@@ -49,12 +50,26 @@ void ApplySkin(QWidget& window, SkinFramework& engine, const QString& programFol
     const QString skinFile = programFolder + QStringLiteral("/x/o.cjs");
     if (!core::FileExists(skinFile))
         return;
+    // A skin that cannot be loaded or applied leaves the window in its plain
+    // look: the program starts all the same.
+    try {
+        engine.call(SkinFramework::LoadSkin, {skinFile, QString()});
+    } catch (...) {
+        qWarning("The skin %s cannot be loaded: %s", qUtf8Printable(skinFile),
+                 qUtf8Printable(core::describeFailure(std::current_exception())));
+        return;
+    }
     RecolourForm(window);
-    engine.call(SkinFramework::LoadSkin, {skinFile, QString()});
-    engine.put(SkinFramework::Options, engine.get(SkinFramework::Options).toLongLong() | 1);
-    engine.put(SkinFramework::ApplyColors, true);
-    engine.put(SkinFramework::ApplyMetrics, true);
-    engine.call(SkinFramework::ApplyWindow, {static_cast<qulonglong>(window.winId())});
+    try {
+        engine.put(SkinFramework::Options, engine.get(SkinFramework::Options).toLongLong() | 1);
+        engine.put(SkinFramework::ApplyColors, true);
+        engine.put(SkinFramework::ApplyMetrics, true);
+        engine.call(SkinFramework::ApplyWindow, {static_cast<qulonglong>(window.winId())});
+    } catch (...) {
+        qWarning("The skin %s cannot be applied: %s", qUtf8Printable(skinFile),
+                 qUtf8Printable(core::describeFailure(std::current_exception())));
+        window.setStyleSheet(QString());
+    }
 }
 
 void OpenHomePageByChance(const platform::Clock& clock, platform::RandomSource& random,

@@ -5,7 +5,9 @@
 namespace pendrel::core {
 
 // The chosen folder's path without a final "/" (the root stays "/"), or "" when
-// the user cancelled.
-QString BrowseForFolder(platform::UserInterface& ui, QWidget* owner, const QString& title);
+// the user cancelled. The picker opens at startFolder when that names an
+// existing folder.
+QString BrowseForFolder(platform::UserInterface& ui, QWidget* owner, const QString& title,
+                        const QString& startFolder = {});
 
 } // namespace pendrel::core

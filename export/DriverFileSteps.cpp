@@ -3,9 +3,19 @@
 #include "export/OutputFileName.h"
 #include "platform/PdfWriterDriver.h"
 
+#include <QFileInfo>
+
 namespace pendrel::pdfexport {
 
 using namespace platform;
+
+QString joinOutputFolder(const QString& folder, const QString& fileName) {
+    // A typed folder without its final "/" would otherwise put the file beside
+    // the folder, under a name the user never chose.
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && QFileInfo(folder).isDir())
+        return folder + QLatin1Char('/') + fileName;
+    return folder + fileName;
+}
 
 void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Registry& registry,
                        const std::function<QString()>& subject, qint64 sequence,
@@ -16,7 +26,8 @@ void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Regi
         trap.step(line, [&] { state.fileName.replace(QChar(c), QLatin1Char(' ')); });
         line += 2;
     }
-    trap.step(lines.fullPath, [&] { state.fullPath = outputFolder() + state.fileName; });
+    trap.step(lines.fullPath,
+              [&] { state.fullPath = joinOutputFolder(outputFolder(), state.fileName); });
     // The registry's results are not examined. The byte count is that of the
     // stored text, so no character of a path is cut.
     trap.step(lines.createKey, [&] {

@@ -28,6 +28,10 @@ struct DriverFileState {
     platform::HKEY key = 0;
 };
 
+// The output folder text followed by the file name. The text is used as typed,
+// except that a text naming an existing folder without a final "/" gets one.
+QString joinOutputFolder(const QString& folder, const QString& fileName);
+
 void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines,
                        platform::Registry& registry, const std::function<QString()>& subject,
                        qint64 sequence, const std::function<QString()>& outputFolder,

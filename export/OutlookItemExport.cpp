@@ -80,7 +80,7 @@ void OutlookItemExport::PushButton3_Click() {
                 {QStringLiteral("Done."), QString(), MessageIcon::None, MessageButtons::Ok},
                 owner_);
         });
-    trap.step(202, [&] { printer.SetDefaultPrinter(savedPrinter); });
+    trap.step(202, [&] { printer.RestoreDefaultPrinter(savedPrinter); });
     current.reset();
     session.reset();
     application.reset();

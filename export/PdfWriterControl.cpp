@@ -1,6 +1,7 @@
 #include "export/PdfWriterControl.h"
 
 #include "core/ErrorTrap.h"
+#include "export/PrinterRecord.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
 #include "platform/Printers.h"
@@ -31,8 +32,28 @@ QString PdfWriterControl::GetDefaultPrinter() {
 }
 
 void PdfWriterControl::SetDefaultPrinter(const QString& name) {
+    const bool toWriter = name.compare(kPdfWriterName, Qt::CaseInsensitive) == 0;
+    if (toWriter)
+        recordPrinterToRestore(ctx_);
     ScriptNetwork network(ctx_.printers);
     network.SetDefaultPrinter(name);
+    if (!toWriter)
+        forgetPrinterToRestore(ctx_);
+}
+
+void PdfWriterControl::RestoreDefaultPrinter(const QString& saved) {
+    if (!saved.trimmed().isEmpty()) {
+        SetDefaultPrinter(saved);
+        return;
+    }
+    try {
+        if (ctx_.printers.hasChosenDefault() &&
+            ctx_.printers.defaultPrinter().compare(kPdfWriterName, Qt::CaseInsensitive) == 0)
+            ctx_.printers.forgetDefaultPrinter();
+    } catch (const Failure&) {
+        // Still unreadable: nothing can be given back.
+    }
+    forgetPrinterToRestore(ctx_);
 }
 
 void PdfWriterControl::SetPdfOutputFile(const QString& path) {

@@ -16,7 +16,16 @@ public:
 
     // Makes the named printer the default. Raises a Failure for an empty name or
     // a printer that is not installed; the default then stays as it was.
+    // Making the PDF writer the default records the printer it replaces
+    // (export/PrinterRecord.h); making another printer the default drops that
+    // record.
     void SetDefaultPrinter(const QString& name);
+
+    // The end of a run: gives back the printer saved at its start. An empty
+    // saved name (the default could not be read) is skipped, so no "printer name
+    // is invalid" failure follows; the PDF writer then stops being the user's
+    // chosen printer, so it is not left as the default for good.
+    void RestoreDefaultPrinter(const QString& saved);
 
     // Writes "OutputFile" (the path) and "BypassSaveAs" ("1") under the driver's
     // key, creating the key when it is absent. The registry's results are not

@@ -37,11 +37,12 @@ public:
     // The root folder of every open store, in the order the stores were opened.
     virtual std::shared_ptr<FolderCollection> Folders() = 0;
     // Opens a data file and adds its root at the end of Folders(). A file that is
-    // open already adds nothing.
+    // open already adds nothing (its store stays where it is in Folders()).
     virtual void AddStore(const QString& path) = 0;
     // Closes the store whose root folder this is.
     virtual void RemoveStore(Folder& rootFolder) = 0;
-    // The item with this entry identifier in one of the stores open now.
+    // The item with this entry identifier: in one of the stores open now, or in a
+    // data file attached earlier in the program's life and unchanged since.
     virtual std::shared_ptr<Item> GetItemFromID(const QString& entryId) = 0;
 };
 
@@ -61,6 +62,9 @@ public:
     virtual QString name() = 0;
     virtual std::shared_ptr<FolderCollection> Folders() = 0;
     virtual std::shared_ptr<ItemCollection> Items() = 0;
+    // The full path of the data file that keeps the folder's store (Outlook's
+    // Folder.Store.FilePath); empty when the store is kept in no file.
+    virtual QString storeFilePath() { return {}; }
 };
 
 class ItemCollection {

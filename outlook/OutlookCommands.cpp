@@ -7,6 +7,8 @@
 #include "platform/Failure.h"
 #include "platform/Files.h"
 
+#include <QFileInfo>
+
 namespace pendrel::outlook {
 
 using core::Closing;
@@ -27,6 +29,22 @@ public:
 private:
     bool& flag_;
 };
+
+// The root folder of the open store kept in the file at path, if one is.
+std::shared_ptr<Folder> openStoreRoot(Namespace& session, const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        return nullptr;
+    auto folders = session.Folders();
+    const int n = use(folders).count();
+    for (int i = 1; i <= n; ++i) {
+        auto root = use(folders).Item(i);
+        const QString storeFile = use(root).storeFilePath();
+        if (!storeFile.isEmpty() && QFileInfo(storeFile).canonicalFilePath() == file)
+            return root;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -133,25 +151,33 @@ void OutlookCommands::getAllEmailOutlook() {
             trap.step(118, [&] { GetMailItems(1, root.get(), true); });
         }
     } else if (trap.test(122, [&] { return window_.pstSourceSelected(); })) {
-        // The file's store is the folder the attach adds at the end. When the
-        // attach added none (it failed, or the file was open already), the last
-        // folder belongs to another store: it is neither walked nor detached.
+        // The file's store is the folder the attach adds at the end. A file that
+        // is a store of the profile already adds nothing: its mail is collected
+        // from the store that is open, which stays attached. When the attach
+        // added none for another reason, the last folder belongs to another
+        // store: it is neither walked nor detached.
         bool attached = false;
+        std::shared_ptr<Folder> openAlready;
         trap.step(124, [&] {
             auto folders = use(session).Folders();
             const int before = use(folders).count();
             use(session).AddStore(window_.pstPath());
             attached = use(use(session).Folders()).count() == before + 1;
-            if (!attached)
+            if (attached)
+                return;
+            openAlready = openStoreRoot(use(session), window_.pstPath());
+            if (!openAlready)
                 throw Failure(QStringLiteral("The file is open in Outlook already: ") +
                               window_.pstPath());
         });
-        if (attached || !session) {
-            std::shared_ptr<Folder> root;
-            trap.step(126, [&] { root = use(use(session).Folders()).GetLast(); });
+        if (attached || openAlready || !session) {
+            std::shared_ptr<Folder> root = openAlready;
+            if (!openAlready)
+                trap.step(126, [&] { root = use(use(session).Folders()).GetLast(); });
             trap.step(128, [&] { state.RootName = use(root).name(); });
             trap.step(130, [&] { GetMailItems(1, root.get(), true); });
-            trap.step(132, [&] { use(session).RemoveStore(use(root)); });
+            if (!openAlready)
+                trap.step(132, [&] { use(session).RemoveStore(use(root)); });
         }
     }
     trap.step(134, [&] { session.reset(); });

@@ -12,11 +12,15 @@ QString defaultProfileFolder() {
 
 ApplicationFactory pstApplicationFactory(const QString& profileFolder,
                                          std::shared_ptr<ItemPrintService> printing) {
-    return [profileFolder, printing](const QString& progId) -> std::shared_ptr<Application> {
+    // One table of attached files for every application object the factory makes:
+    // the program's factory lives as long as the program.
+    auto attached = std::make_shared<pst::AttachedFiles>();
+    return [profileFolder, printing,
+            attached](const QString& progId) -> std::shared_ptr<Application> {
         if (!isOutlookProgId(progId))
             throw cannotCreateObject();
         return std::make_shared<pst::PstApplication>(
-            profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder, printing);
+            profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder, printing, attached);
     };
 }
 

@@ -31,8 +31,16 @@ bool Printers::isInstalled(const QString& name) {
 
 std::optional<QString> Printers::storedDefault() {
     RegistryValue device;
-    if (registry_.readValue(HKEY_CURRENT_USER, kWindowsKey, kDeviceValue, &device) != ERROR_SUCCESS)
+    const LSTATUS status =
+        registry_.readValue(HKEY_CURRENT_USER, kWindowsKey, kDeviceValue, &device);
+    if (status == ERROR_FILE_NOT_FOUND)
         return std::nullopt;
+    if (status != ERROR_SUCCESS)
+        throw Failure(
+            QStringLiteral("No default printer is set: the user's printer setting cannot be read "
+                           "(registry error %1)")
+                .arg(status),
+            NoDefaultPrinterError);
     const auto text = device.toText();
     if (!text)
         return std::nullopt;
@@ -47,6 +55,10 @@ QString Printers::defaultPrinter() {
         return *stored;
     if (auto system = system_.defaultName(); system && !system->isEmpty())
         return *system;
+    // As Windows makes an installed printer the default when none is chosen: the
+    // PDF writer is always installed.
+    if (pdfWriterInstalled_)
+        return kPdfWriterName;
     throw Failure(QStringLiteral("No default printer is set"), NoDefaultPrinterError);
 }
 
@@ -67,6 +79,14 @@ void Printers::setDefaultPrinter(const QString& name) {
         throw Failure(
             QStringLiteral("The default printer cannot be stored (registry error %1)").arg(status),
             status);
+}
+
+void Printers::forgetDefaultPrinter() {
+    HKEY key = 0;
+    if (registry_.openKey(HKEY_CURRENT_USER, kWindowsKey, &key, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        return;
+    registry_.deleteValue(key, kDeviceValue);
+    registry_.closeKey(key);
 }
 
 void Printers::print(const QString& printer, const PrintJob& job) {

@@ -66,12 +66,19 @@ public:
     // Compared without regard to case, as printer names are.
     bool isInstalled(const QString& name);
 
-    // The default printer's name. Raises a Failure (NoDefaultPrinterError) when
-    // neither the user's setting nor the print system names one.
+    // The default printer's name: the user's setting, else the print system's
+    // default, else the PDF writer (as Windows makes an installed printer the
+    // default when none is chosen). Raises a Failure (NoDefaultPrinterError) when
+    // the user's setting cannot be read, or when no printer is installed at all.
     QString defaultPrinter();
     // Makes the named printer the default. An empty name or a printer that is not
     // installed raises a Failure and leaves the default as it was.
     void setDefaultPrinter(const QString& name);
+    // Whether the user's setting names a printer (the print system's default
+    // and the PDF writer serve only without one). Throws like defaultPrinter().
+    bool hasChosenDefault() { return storedDefault().has_value(); }
+    // Removes the user's setting, so the print system's default serves again.
+    void forgetDefaultPrinter();
 
     // Sends a job to the named printer: to the PDF writer, or to the print system.
     void print(const QString& printer, const PrintJob& job);

@@ -69,7 +69,11 @@ QStringList qtNameFilters(const QString& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        const QString shown = QStringLiteral("(") + patterns + QLatin1Char(')');
+        if (parts[i].contains(shown))
+            result << parts[i];
+        else
+            result << parts[i] + QLatin1Char(' ') + shown;
     }
     return result;
 }
@@ -96,8 +100,9 @@ QStringList QtUserInterface::openFiles(const OpenFileRequest& request, QWidget* 
     return dialog.selectedFiles();
 }
 
-QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title) {
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title, QString());
+QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title,
+                                         const QString& initialFolder) {
+    const QString chosen = QFileDialog::getExistingDirectory(owner, title, initialFolder);
     if (chosen.size() > 1 && chosen.endsWith(QLatin1Char('/')))
         return chosen.chopped(1);
     return chosen;

@@ -41,8 +41,10 @@ public:
                                      QWidget* owner = nullptr) = 0;
     // Full paths of the picked files, in the order the dialog gives them; empty when cancelled.
     virtual QStringList openFiles(const OpenFileRequest& request, QWidget* owner) = 0;
-    // The picked folder's path without a final "/" (the root stays "/"); "" when cancelled.
-    virtual QString browseForFolder(QWidget* owner, const QString& title) = 0;
+    // The picked folder's path without a final "/" (the root stays "/"); "" when
+    // cancelled. The picker opens at initialFolder (empty: the platform's choice).
+    virtual QString browseForFolder(QWidget* owner, const QString& title,
+                                    const QString& initialFolder) = 0;
     // Shows the dialog modally and returns when it is closed.
     virtual void showModal(QDialog& dialog) = 0;
     // A save dialog starting from initialPath; the chosen path, or "" when cancelled.
@@ -55,13 +57,15 @@ class QtUserInterface final : public UserInterface {
 public:
     MessageResult messageBox(const MessageBoxRequest& request, QWidget* owner) override;
     QStringList openFiles(const OpenFileRequest& request, QWidget* owner) override;
-    QString browseForFolder(QWidget* owner, const QString& title) override;
+    QString browseForFolder(QWidget* owner, const QString& title,
+                            const QString& initialFolder) override;
     void showModal(QDialog& dialog) override;
     QString saveFileName(const QString& title, const QString& initialPath, const QString& filter,
                          QWidget* owner) override;
 };
 
-// "DBX Files (*.dbx)|*.dbx|" -> "DBX Files (*.dbx) (*.dbx)" entries for Qt's dialogs.
+// "DBX Files|*.dbx|" -> "DBX Files (*.dbx)" entries for Qt's dialogs; a description
+// that shows its patterns already ("DBX Files (*.dbx)|*.dbx|") is kept as it is.
 QStringList qtNameFilters(const QString& filter);
 
 } // namespace pendrel::platform

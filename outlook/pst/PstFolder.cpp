@@ -37,6 +37,11 @@ std::shared_ptr<ItemCollection> PstFolder::Items() {
     return std::make_shared<PstItems>(store_, folder_);
 }
 
+QString PstFolder::storeFilePath() {
+    store_->checkOpen();
+    return store_->path();
+}
+
 PstSubfolders::PstSubfolders(std::shared_ptr<Store> store, const pff::Item& parent)
     : store_(std::move(store)) {
     const int count = parent.subFolderCount();

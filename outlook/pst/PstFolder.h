@@ -17,6 +17,7 @@ public:
     QString name() override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
+    QString storeFilePath() override;
 
     const std::shared_ptr<Store>& store() const { return store_; }
     bool isRoot() const { return root_; }

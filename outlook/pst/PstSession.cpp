@@ -23,8 +23,10 @@ QStringList profileStoreFiles(const QString& profileFolder) {
     return files;
 }
 
-PstNamespace::PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing)
-    : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)) {}
+PstNamespace::PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+                           std::shared_ptr<AttachedFiles> attached)
+    : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)),
+      attached_(std::move(attached)) {}
 
 std::shared_ptr<Store> PstNamespace::openStore(const QString& path) {
     auto store = Store::open(path);
@@ -71,7 +73,9 @@ void PstNamespace::AddStore(const QString& path) {
                 return; // open already: nothing is added
         }
     }
-    stores_.push_back(openStore(path));
+    auto store = openStore(path);
+    attached_->remember(*store);
+    stores_.push_back(std::move(store));
 }
 
 void PstNamespace::RemoveStore(Folder& rootFolder) {
@@ -100,16 +104,25 @@ std::shared_ptr<Item> PstNamespace::GetItemFromID(const QString& entryId) {
         errors::kNotFound);
     if (!id || (id->node & kNodeKindMask) != kNormalMessageNode)
         throw notFound;
-    for (const auto& store : stores_) {
-        if (store->key() != id->storeKey)
-            continue;
-        auto message = store->file().itemByIdentifier(id->node);
-        if (!message)
-            throw notFound;
-        checkReadable(*message);
-        return std::make_shared<PstItem>(store, std::move(*message));
+    std::shared_ptr<Store> store;
+    for (const auto& open : stores_) {
+        if (open->key() == id->storeKey) {
+            store = open;
+            break;
+        }
     }
-    throw notFound;
+    // A file attached earlier and detached since is reopened for the fetch.
+    if (!store)
+        store = attached_->reopen(id->storeKey);
+    if (!store)
+        throw notFound;
+    auto message = store->file().itemByIdentifier(id->node);
+    if (!message)
+        throw notFound;
+    checkReadable(*message);
+    if (!store->printService())
+        store->setPrintService(printing_);
+    return std::make_shared<PstItem>(store, std::move(*message));
 }
 
 PstRootFolders::PstRootFolders(std::shared_ptr<PstNamespace> session)
@@ -134,8 +147,10 @@ std::shared_ptr<Folder> PstRootFolders::GetLast() {
     return std::make_shared<PstFolder>(stores.back(), stores.back()->top(), true);
 }
 
-PstApplication::PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing)
-    : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)) {}
+PstApplication::PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+                               std::shared_ptr<AttachedFiles> attached)
+    : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)),
+      attached_(std::move(attached)) {}
 
 QString PstApplication::Version() {
     return kPstOutlookVersion;
@@ -147,7 +162,7 @@ std::shared_ptr<Namespace> PstApplication::GetNamespace(const QString& type) {
                                      "values are not valid."),
                       errors::kInvalidArgument);
     if (!session_)
-        session_ = std::make_shared<PstNamespace>(profileFolder_, printing_);
+        session_ = std::make_shared<PstNamespace>(profileFolder_, printing_, attached_);
     return session_;
 }
 

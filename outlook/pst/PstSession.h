@@ -2,6 +2,7 @@
 // The application and namespace of the stand-in: the stores of the user's
 // profile, and the files attached to it while a command runs.
 #include "outlook/Automation.h"
+#include "outlook/pst/AttachedFiles.h"
 #include "outlook/pst/Store.h"
 
 #include <QString>
@@ -12,7 +13,10 @@ namespace pendrel::outlook::pst {
 
 class PstNamespace final : public Namespace, public std::enable_shared_from_this<PstNamespace> {
 public:
-    PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing);
+    // attached: the files this program has attached so far, shared by every
+    // session of the program; GetItemFromID finds their items after RemoveStore.
+    PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+                 std::shared_ptr<AttachedFiles> attached = std::make_shared<AttachedFiles>());
 
     std::shared_ptr<FolderCollection> Folders() override;
     void AddStore(const QString& path) override;
@@ -28,6 +32,7 @@ private:
 
     QString profileFolder_;
     std::shared_ptr<ItemPrintService> printing_;
+    std::shared_ptr<AttachedFiles> attached_;
     bool loggedOn_ = false;
     std::vector<std::shared_ptr<Store>> stores_;
 };
@@ -48,7 +53,8 @@ private:
 
 class PstApplication final : public Application {
 public:
-    PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing);
+    PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+                   std::shared_ptr<AttachedFiles> attached = std::make_shared<AttachedFiles>());
 
     QString Version() override;
     std::shared_ptr<Namespace> GetNamespace(const QString& type) override;
@@ -56,6 +62,7 @@ public:
 private:
     QString profileFolder_;
     std::shared_ptr<ItemPrintService> printing_;
+    std::shared_ptr<AttachedFiles> attached_;
     std::shared_ptr<PstNamespace> session_;
 };
 

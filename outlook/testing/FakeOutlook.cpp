@@ -352,6 +352,11 @@ std::shared_ptr<FakeItem> FakeFolder::find(const QString& entryId) const {
     return nullptr;
 }
 
+FakeFolder& FakeFolder::setFilePath(const QString& path) {
+    filePath_ = path;
+    return *this;
+}
+
 QString FakeFolder::name() {
     check(QStringLiteral("name"));
     return name_;
@@ -378,8 +383,15 @@ FakeFolder& FakeOutlook::store(const QString& rootName) {
 
 FakeFolder& FakeOutlook::dataFile(const QString& path, const QString& rootName) {
     auto root = std::make_shared<FakeFolder>(*this, rootName);
+    root->setFilePath(path);
     dataFiles_.insert_or_assign(path, root);
     return *root;
+}
+
+FakeFolder& FakeOutlook::profileDataFile(const QString& path, const QString& rootName) {
+    FakeFolder& root = dataFile(path, rootName);
+    roots_.push_back(dataFiles_.at(path));
+    return root;
 }
 
 std::shared_ptr<FakeFolder> FakeOutlook::dataFileRoot(const QString& path) const {

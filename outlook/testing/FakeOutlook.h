@@ -111,6 +111,8 @@ public:
     FakeFolder& reportFolderCount(int n);
     FakeFolder& reportItemCount(int n);
     FakeFolder& rename(const QString& name);
+    // The data file that keeps this root's store.
+    FakeFolder& setFilePath(const QString& path);
 
     const QString& folderName() const { return name_; }
     const std::vector<std::shared_ptr<FakeFolder>>& subfolders() const { return folders_; }
@@ -121,10 +123,12 @@ public:
     QString name() override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
+    QString storeFilePath() override { return filePath_; }
 
 private:
     FakeOutlook& outlook_;
     QString name_;
+    QString filePath_;
     std::vector<std::shared_ptr<FakeFolder>> folders_;
     std::vector<std::shared_ptr<FakeItem>> items_;
     std::optional<int> folderCount_;
@@ -141,6 +145,8 @@ public:
     FakeFolder& store(const QString& rootName);
     // A data file that AddStore(path) attaches; its root folder has this name.
     FakeFolder& dataFile(const QString& path, const QString& rootName);
+    // A data file that is a store of the profile as well: attaching it adds nothing.
+    FakeFolder& profileDataFile(const QString& path, const QString& rootName);
 
     // Creates application objects over this Outlook for "Outlook.Application"
     // (any letter case) and fails with error 429 for anything else, or for

@@ -25,8 +25,10 @@ QStringList FakeUserInterface::openFiles(const OpenFileRequest& request, QWidget
     return answer;
 }
 
-QString FakeUserInterface::browseForFolder(QWidget*, const QString& title) {
+QString FakeUserInterface::browseForFolder(QWidget*, const QString& title,
+                                           const QString& initialFolder) {
     folderTitles_.push_back(title);
+    folderStarts_.push_back(initialFolder);
     if (folderAnswers_.empty())
         return {};
     QString answer = folderAnswers_.front();

@@ -18,7 +18,8 @@ public:
 
     MessageResult messageBox(const MessageBoxRequest& request, QWidget* owner) override;
     QStringList openFiles(const OpenFileRequest& request, QWidget* owner) override;
-    QString browseForFolder(QWidget* owner, const QString& title) override;
+    QString browseForFolder(QWidget* owner, const QString& title,
+                            const QString& initialFolder) override;
     void showModal(QDialog& dialog) override;
     QString saveFileName(const QString& title, const QString& initialPath, const QString& filter,
                          QWidget* owner) override;
@@ -41,6 +42,8 @@ public:
     const std::vector<ShownBox>& boxes() const { return boxes_; }
     const std::vector<OpenFileRequest>& openRequests() const { return openRequests_; }
     const std::vector<QString>& folderTitles() const { return folderTitles_; }
+    // The folder each picker opened at.
+    const std::vector<QString>& folderStarts() const { return folderStarts_; }
     // The initial paths the save dialogs started from.
     const std::vector<QString>& saveRequests() const { return saveRequests_; }
     int modalCount() const { return modalCount_; }
@@ -50,6 +53,7 @@ private:
     std::vector<ShownBox> boxes_;
     std::vector<OpenFileRequest> openRequests_;
     std::vector<QString> folderTitles_;
+    std::vector<QString> folderStarts_;
     int modalCount_ = 0;
     std::deque<MessageResult> boxAnswers_;
     std::deque<QStringList> openAnswers_;

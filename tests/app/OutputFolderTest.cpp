@@ -3,6 +3,7 @@
 #include "app/Form2.h"
 #include "support/AppHarness.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -40,6 +41,18 @@ TEST_F(OutputFolderTest, TheRootKeepsItsSingleSeparatorAndCancelChangesNothing) 
     EXPECT_EQ(form.Text3->text(), "/");
     EXPECT_EQ(h.reopenSettings().read("Location", ""), "/");
     EXPECT_TRUE(h.ui.boxes().empty());
+}
+
+TEST_F(OutputFolderTest, ThePickerOpensAtTheFolderTheBoxNamesWhenItExists) {
+    const QString existing = h.root.file("pdf");
+    QDir().mkpath(existing);
+    form.Text3->setText(existing); // typed without its final "/"
+    form.PushButton7->click();
+    form.Text3->setText(existing + "/");
+    form.PushButton7->click();
+    form.Text3->setText("/no/such/folder/");
+    form.PushButton7->click();
+    EXPECT_EQ(h.ui.folderStarts(), (std::vector<QString>{existing, existing + "/", ""}));
 }
 
 TEST_F(OutputFolderTest, TypedTextIsStoredAsTyped) {

@@ -4,9 +4,12 @@
 
 #include "app/Form1.h"
 #include "app/Splash.h"
+#include "platform/Failure.h"
 #include "support/AppHarness.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +28,7 @@ class RecordingSkin final : public app::SkinFramework {
 public:
     QStringList calls;
     long options = 0x10;
+    int failingMember = 0; // call() of this member throws
 
     QVariant call(int member, const QVariantList& arguments) override {
         QStringList args;
@@ -33,6 +37,8 @@ public:
         calls << QStringLiteral("call %1(%2)")
                      .arg(member)
                      .arg(member == ApplyWindow ? "window" : args.join(','));
+        if (member == failingMember)
+            throw Failure("The skin cannot be read");
         return {};
     }
     QVariant get(int property) const override {
@@ -88,6 +94,28 @@ TEST_F(WindowLookTest, TheProgramsOwnSkinIsAStyleSheetAppliedToTheWindow) {
     app::Form1 form(h.ctx, nullptr);
     form.Form_Load();
     EXPECT_FALSE(form.styleSheet().isEmpty());
+    EXPECT_TRUE(h.ui.boxes().empty());
+}
+
+TEST_F(WindowLookTest, ASkinThatCannotBeLoadedOrAppliedLeavesThePlainLookAndStartUpGoesOn) {
+    h.installProgramFile("x/o.cjs");
+    for (const int failing : {int(app::SkinFramework::LoadSkin),
+                              int(app::SkinFramework::ApplyWindow)}) {
+        auto skin = std::make_unique<RecordingSkin>();
+        skin->failingMember = failing;
+        app::Form1 form(h.ctx, nullptr, std::move(skin));
+        EXPECT_NO_THROW(form.Form_Load()) << failing;
+        EXPECT_TRUE(form.styleSheet().isEmpty());
+        EXPECT_EQ(form.windowTitle().isEmpty(), false); // the load went on past the skin
+        if (failing == app::SkinFramework::LoadSkin) {
+            EXPECT_FALSE(recoloured(&form));
+        }
+    }
+    // The program's own engine with a skin file it cannot read as a file.
+    QFile::remove(h.ctx.programFile("x/o.cjs"));
+    ASSERT_TRUE(QDir().mkpath(h.ctx.programFile("x/o.cjs")));
+    app::Form1 form(h.ctx, nullptr);
+    EXPECT_NO_THROW(form.Form_Load());
     EXPECT_TRUE(h.ui.boxes().empty());
 }
 

@@ -173,16 +173,21 @@ TEST_F(CollectionCommandsTest, AFailedAttachNeverDetachesAnotherStore) {
     expectDoneBox();
 }
 
-TEST_F(CollectionCommandsTest, AFileOpenAlreadyIsReportedAndNotDetached) {
+TEST_F(CollectionCommandsTest, AFileOpenAlreadyIsCollectedFromItsOpenStoreAndStaysAttached) {
     usePst(pst);
     auto application = outlook.factory()("Outlook.Application");
     auto session = application->GetNamespace("MAPI");
-    session->AddStore(pst); // the profile has the file open already
+    session->AddStore(pst); // the profile has the file open already ...
+    outlook.store("Opened Later").folder("Inbox").mail("later store mail"); // ... not last
     outlook.clearLog();
     form->PushButton1->click();
-    EXPECT_EQ(reportedLines("getAllEmailOutlook"), std::vector<int>{124});
+    EXPECT_TRUE(h.errorBoxes().empty());
+    EXPECT_EQ(subjects(), QStringList{"archived mail"});
+    EXPECT_EQ(form->ListView1->items().text(1), "Archive");
     EXPECT_FALSE(outlook.log().join('\n').contains("RemoveStore"));
-    EXPECT_TRUE(outlook.rootNames().contains("Archive"));
+    EXPECT_EQ(outlook.rootNames(),
+              (QStringList{"Personal Folders", "Second Store", "Archive", "Opened Later"}));
+    expectDoneBox();
 }
 
 TEST_F(CollectionCommandsTest, OldOutlookVersionsShowNoAddresses) {

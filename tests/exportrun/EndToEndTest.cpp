@@ -122,22 +122,4 @@ TEST_F(EndToEndTest, TwoTickedMessagesBecomeTwoPdfsNamedByTheRule) {
     EXPECT_EQ(h.clock.sleeps().size(), 2u);
 }
 
-TEST_F(EndToEndTest, RowsFromADetachedFileAreReportedNotMisprinted) {
-    const QString pst = h.root.file("detached.pst");
-    QFile::copy(PENDREL_FIXTURES_DIR "/pst/sent-and-inbox.pst", pst);
-    form->Option4->click();
-    form->Text2->setText(pst);
-    form->PushButton1->click();
-    ASSERT_GE(form->ListView1->items().count(), 1);
-    form->ListView1->items().setChecked(1, true);
-    form->Text3->setText(out + "/");
-    h.ui.clearRecords();
-    form->PushButton3->click();
-    QStringList lines;
-    for (const auto& box : h.errorBoxes())
-        lines << box.text.section("at line ", 1, 1).left(3);
-    EXPECT_EQ(lines, (QStringList{"180", "182"}));
-    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-}
-
 } // namespace

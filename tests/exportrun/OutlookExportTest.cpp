@@ -5,6 +5,8 @@
 #include "platform/PdfWriterDriver.h"
 #include "support/AppHarness.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -88,14 +90,29 @@ TEST_F(OutlookExportTest, TickedRowsPrintInOrderNumberedFromOneWithoutAClosingMe
     EXPECT_EQ(form->MousePointer().value(), 0);
 }
 
-TEST_F(OutlookExportTest, TheOutputFolderIsReadForEveryRowAndGluedAsTyped) {
+TEST_F(OutlookExportTest, TheOutputFolderIsReadForEveryRowAndJoinedToTheFileName) {
     tick({1});
+    // A typed existing folder without its final "/" still gets the file inside it.
+    const QString existing = h.root.file("pdf");
+    QDir().mkpath(existing);
+    form->Text3->setText(existing);
+    form->PushButton3->click();
+    EXPECT_EQ(driverValue("OutputFile"), existing + "/First_1.pdf");
+    form->Text3->setText(existing + "/");
+    form->PushButton3->click();
+    EXPECT_EQ(driverValue("OutputFile"), existing + "/First_1.pdf");
+    // A text that names no folder is used as typed.
     form->Text3->setText("/out");
     form->PushButton3->click();
     EXPECT_EQ(driverValue("OutputFile"), "/outFirst_1.pdf");
     form->Text3->setText("");
     form->PushButton3->click();
     EXPECT_EQ(driverValue("OutputFile"), "First_1.pdf");
+    // A file is not a folder.
+    const QString file = h.root.write("plain-file", "x");
+    form->Text3->setText(file);
+    form->PushButton3->click();
+    EXPECT_EQ(driverValue("OutputFile"), file + "First_1.pdf");
 }
 
 TEST_F(OutlookExportTest, WithoutThePdfWriterTheRowsGoToTheUsersPrinter) {
@@ -129,7 +146,7 @@ TEST_F(OutlookExportTest, AFailedFetchNeverPrintsAnEarlierRowsMessage) {
     EXPECT_EQ(driverValue("OutputFile"), "/out/_3.pdf");
 }
 
-TEST_F(OutlookExportTest, AFailingDefaultPrinterLeavesThePdfWriterAsDefault) {
+TEST_F(OutlookExportTest, AMachineWithoutADefaultPrinterExportsWithoutABox) {
     platform::HKEY key = 0;
     h.registry.openKey(platform::HKEY_CURRENT_USER,
                        "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", &key,
@@ -138,13 +155,25 @@ TEST_F(OutlookExportTest, AFailingDefaultPrinterLeavesThePdfWriterAsDefault) {
     h.registry.closeKey(key);
     tick({1});
     form->PushButton3->click();
+    EXPECT_TRUE(h.ui.boxes().empty());
+    EXPECT_EQ(prints().size(), 1);
+    EXPECT_EQ(h.printers.defaultPrinter(), platform::kPdfWriterName);
+}
+
+TEST_F(OutlookExportTest, AnUnreadableDefaultPrinterShowsItsMessageOnceAndSkipsTheRestore) {
+    const QString hive = h.registry.hiveFile(platform::HKEY_CURRENT_USER);
+    QFile::remove(hive);
+    ASSERT_TRUE(QDir().mkpath(hive));
+    tick({1});
+    form->PushButton3->click();
     QStringList errorNo;
     for (const auto& box : h.ui.boxes())
-        if (box.request.text.startsWith("Error No: "))
+        if (box.request.text.startsWith("Error No: 482"))
             errorNo << box.request.text;
     EXPECT_EQ(errorNo.size(), 1);
-    EXPECT_EQ(reportedLines(), std::vector<int>{202});
-    EXPECT_EQ(h.printers.defaultPrinter(), platform::kPdfWriterName);
+    // The writer cannot be made the default either; no "printer name is invalid" follows.
+    EXPECT_EQ(reportedLines(), std::vector<int>{108});
+    EXPECT_EQ(prints().size(), 1);
 }
 
 } // namespace

@@ -240,12 +240,55 @@ TEST_F(PstSessionTest, EntryIdsAreUniqueAcrossStoresAndFindTheirItemsAgain) {
     later->AddStore(first);
     EXPECT_EQ(later->GetItemFromID(all.front().entryId)->subject(), all.front().subject);
 
-    // Once its store is removed, an item is not found any more.
+    // Once its store is removed, the unchanged file still gives its items.
     session->RemoveStore(*session->Folders()->Item(1));
-    EXPECT_TRUE(failureOf([&] {
-                    session->GetItemFromID(all.front().entryId);
-                }).startsWith("Could not open the item"));
+    EXPECT_EQ(session->GetItemFromID(all.front().entryId)->subject(), all.front().subject);
     EXPECT_EQ(session->GetItemFromID(all.back().entryId)->subject(), all.back().subject);
+}
+
+TEST_F(PstSessionTest, ADetachedFileGivesItsItemsToLaterSessionsUntilItMovesOrChanges) {
+    const QString sample = copyFixture(files, "outlook-sample.pst", "sample.pst");
+    const ApplicationFactory factory = pstApplicationFactory(profile.path());
+    std::vector<WalkedItem> items;
+    {
+        auto collecting = createObject(factory, kOutlookProgId)->GetNamespace("MAPI");
+        collecting->AddStore(sample);
+        auto root = collecting->Folders()->GetLast();
+        items = walkStore(*root, false).items;
+        collecting->RemoveStore(*root);
+        EXPECT_EQ(collecting->Folders()->count(), 0);
+    }
+    ASSERT_FALSE(items.empty());
+    const auto exporting = [&] {
+        return createObject(factory, kOutlookProgId)->GetNamespace("MAPI");
+    };
+    for (const auto& walked : items) {
+        auto item = exporting()->GetItemFromID(walked.entryId);
+        EXPECT_EQ(item->subject(), walked.subject);
+        EXPECT_EQ(item->EntryID(), walked.entryId);
+    }
+    // Reopening adds no store to the folder list.
+    EXPECT_EQ(exporting()->Folders()->count(), 0);
+    // Another run of the program never attached the file.
+    EXPECT_TRUE(failureOf([&] {
+                    emptySession(profile)->GetItemFromID(items.front().entryId);
+                }).startsWith("Could not open the item"));
+
+    // Moved away: not found; back where it was, unchanged: found again.
+    ASSERT_TRUE(QFile::rename(sample, files.file("moved.pst")));
+    EXPECT_TRUE(failureOf([&] {
+                    exporting()->GetItemFromID(items.front().entryId);
+                }).startsWith("Could not open the item"));
+    ASSERT_TRUE(QFile::rename(files.file("moved.pst"), sample));
+    EXPECT_EQ(exporting()->GetItemFromID(items.front().entryId)->subject(), items.front().subject);
+
+    // Another file in its place never answers for it, even where its nodes match.
+    QFile::remove(sample);
+    copyFixture(files, "sent-and-inbox.pst", "sample.pst");
+    for (const auto& walked : items)
+        EXPECT_TRUE(failureOf([&] {
+                        exporting()->GetItemFromID(walked.entryId);
+                    }).startsWith("Could not open the item"));
 }
 
 TEST_F(PstSessionTest, TextThatIsNoItemsEntryIdIsNotFound) {

@@ -1,6 +1,7 @@
 #include "platform/CommonDialog.h"
 
 #include "platform/Failure.h"
+#include "platform/UserInterface.h"
 #include "platform/testing/FakeUserInterface.h"
 
 #include <gtest/gtest.h>
@@ -48,4 +49,12 @@ TEST_F(CommonDialogTest, NamesLongerThanMaxFileSizeRaiseTheBufferErrorAndLeaveNo
         EXPECT_FALSE(failure.description().isEmpty());
     }
     EXPECT_EQ(dialog.FileName, "");
+}
+
+TEST(QtNameFiltersTest, ADescriptionShowsItsPatternsOnce) {
+    EXPECT_EQ(qtNameFilters("All PST Files (*.pst)|*.pst|"), QStringList{"All PST Files (*.pst)"});
+    EXPECT_EQ(qtNameFilters("DBX Files|*.dbx|All Files|*.*|"),
+              (QStringList{"DBX Files (*.dbx)", "All Files (*.*)"}));
+    EXPECT_EQ(qtNameFilters("Mail (*.eml)|*.eml;*.msg|"),
+              QStringList{"Mail (*.eml) (*.eml *.msg)"});
 }

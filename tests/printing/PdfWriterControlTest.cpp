@@ -68,14 +68,45 @@ TEST_F(PdfWriterControlTest, ValuesStayAfterTheRun) {
 }
 
 TEST_F(PdfWriterControlTest, AFailingDefaultPrinterShowsItsMessageOnceAndGivesEmpty) {
+    // The user's printer setting cannot be read: a folder stands where its hive goes.
+    const QString hive = h.registry.hiveFile(platform::HKEY_CURRENT_USER);
+    QFile::remove(hive);
+    ASSERT_TRUE(QDir().mkpath(hive));
     EXPECT_EQ(control.GetDefaultPrinter(), "");
     ASSERT_EQ(h.ui.boxes().size(), 1u);
     const auto& box = h.ui.boxes()[0];
-    EXPECT_EQ(box.request.text, "Error No: 482\r\nNo default printer is set\r\n"
-                                "Has occured in modPrinters.GetDefaultPrinter\r\n"
-                                "Please contact Technical Support");
+    EXPECT_TRUE(box.request.text.startsWith("Error No: 482\r\nNo default printer is set"))
+        << box.request.text.toStdString();
+    EXPECT_TRUE(box.request.text.endsWith("\r\nHas occured in modPrinters.GetDefaultPrinter\r\n"
+                                          "Please contact Technical Support"));
     EXPECT_EQ(box.request.icon, platform::MessageIcon::Critical);
     EXPECT_EQ(box.shownTitle, "Pendrel");
+
+    // The end of such a run skips the empty name: no failure, nothing changed.
+    EXPECT_NO_THROW(control.RestoreDefaultPrinter(""));
+}
+
+TEST_F(PdfWriterControlTest, OnAMachineWithoutAnyDefaultThePdfWriterIsTheDefault) {
+    h.printerSystem.printers = {"Office"}; // installed, but nobody chose a default
+    EXPECT_EQ(control.GetDefaultPrinter(), platform::kPdfWriterName);
+    EXPECT_TRUE(h.ui.boxes().empty());
+    h.printerSystem.systemDefault = "Office";
+    EXPECT_EQ(control.GetDefaultPrinter(), "Office");
+    // Without the writer and without any default, the message stays.
+    h.printerSystem.systemDefault.reset();
+    h.printers.setPdfWriterInstalled(false);
+    EXPECT_EQ(control.GetDefaultPrinter(), "");
+    EXPECT_EQ(h.ui.boxes().size(), 1u);
+}
+
+TEST_F(PdfWriterControlTest, AnEmptySavedNameNeverLeavesTheWriterAsTheChosenPrinter) {
+    h.printerSystem.printers = {"Office"};
+    h.printerSystem.systemDefault = "Office";
+    control.SetDefaultPrinter(platform::kPdfWriterName);
+    EXPECT_EQ(h.printers.defaultPrinter(), platform::kPdfWriterName);
+    control.RestoreDefaultPrinter("");
+    EXPECT_EQ(h.printers.defaultPrinter(), "Office");
+    EXPECT_TRUE(h.ui.boxes().empty());
 }
 
 TEST_F(PdfWriterControlTest, TheSavedPrinterComesBackAndAMissingOneFailsWithoutChange) {

@@ -3,6 +3,8 @@
 #include "platform/Failure.h"
 #include "support/AppHarness.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
@@ -38,17 +40,45 @@ TEST_F(PrintersTest, TheDefaultIsKeptWhereWindowsKeepsIt) {
     EXPECT_EQ(h.printers.defaultPrinter(), kPdfWriterName);
 }
 
-TEST_F(PrintersTest, WithoutAStoredDefaultThePrintSystemsDefaultServes) {
+TEST_F(PrintersTest, WithoutAStoredDefaultThePrintSystemsDefaultThenThePdfWriterServes) {
     h.printerSystem.printers = {"Office"};
     h.printerSystem.systemDefault = "Office";
     EXPECT_EQ(h.printers.defaultPrinter(), "Office");
     h.printerSystem.systemDefault.reset();
+    EXPECT_EQ(h.printers.defaultPrinter(), kPdfWriterName);
+    EXPECT_FALSE(h.printers.hasChosenDefault());
+    // With no printer installed at all there is no default.
+    h.printers.setPdfWriterInstalled(false);
     try {
         h.printers.defaultPrinter();
         FAIL() << "no default printer must fail";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), platform::Printers::NoDefaultPrinterError);
     }
+}
+
+TEST_F(PrintersTest, AnUnreadableSettingIsNoDefaultRatherThanAGuess) {
+    h.printerSystem.printers = {"Office"};
+    h.printerSystem.systemDefault = "Office";
+    const QString hive = h.registry.hiveFile(platform::HKEY_CURRENT_USER);
+    QFile::remove(hive);
+    ASSERT_TRUE(QDir().mkpath(hive));
+    try {
+        h.printers.defaultPrinter();
+        FAIL() << "an unreadable setting must fail";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), platform::Printers::NoDefaultPrinterError);
+    }
+}
+
+TEST_F(PrintersTest, ForgettingTheChosenPrinterLetsThePrintSystemsDefaultServe) {
+    h.printerSystem.printers = {"Office", "Label"};
+    h.printerSystem.systemDefault = "Label";
+    h.printers.setDefaultPrinter("Office");
+    EXPECT_TRUE(h.printers.hasChosenDefault());
+    h.printers.forgetDefaultPrinter();
+    EXPECT_EQ(storedDevice(), "");
+    EXPECT_EQ(h.printers.defaultPrinter(), "Label");
 }
 
 TEST_F(PrintersTest, SettingAMissingOrEmptyPrinterFailsAndKeepsTheDefault) {

@@ -1,0 +1,151 @@
+// The main road as a user walks it, with real clicks and key presses on the real
+// main window, on a fresh machine: no printer chosen as default anywhere, no
+// registry files. Every mail row of a real Outlook data file becomes one PDF in
+// the typed folder, named by the rule, with no box but "Done.", and the default
+// printer is afterwards what it was before.
+#include "app/Form1.h"
+#include "app/ListView.h"
+#include "app/MailPrinting.h"
+#include "export/OutputFileName.h"
+#include "outlook/PstOutlook.h"
+#include "support/AppHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+
+namespace {
+
+class MainRoadTest : public ::testing::Test {
+protected:
+    test::AppHarness h;
+    std::unique_ptr<app::Form1> form;
+    QString profile = h.root.file("home/Documents/Outlook Files");
+    QString out = h.root.file("home/out");
+
+    void SetUp() override {
+        if (!QDir(PENDREL_FIXTURES_DIR).exists())
+            FAIL() << "the mail store fixtures are missing from " PENDREL_FIXTURES_DIR;
+        QDir().mkpath(profile);
+        QDir().mkpath(out);
+        ASSERT_FALSE(QFile::exists(h.registry.hiveFile(platform::HKEY_CURRENT_USER)));
+        ASSERT_FALSE(h.printerSystem.systemDefault.has_value());
+        form = std::make_unique<app::Form1>(
+            h.ctx,
+            outlook::pstApplicationFactory(profile, std::make_shared<app::MailPrinting>(h.ctx)));
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    QString copyFixture(const QString& name, const QString& folder) {
+        const QString target = folder + "/" + name;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(PENDREL_FIXTURES_DIR "/pst/") + name, target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+
+    static void click(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    static void type(QLineEdit* box, const QString& text) {
+        click(box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+        ASSERT_EQ(box->text(), text);
+    }
+
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const auto& box : h.ui.boxes())
+            texts << box.request.text;
+        return texts;
+    }
+
+    // Collect, tick every row, type the folder without its final "/", export;
+    // then every row is one PDF, numbered in list order.
+    void walkTheRoad() {
+        const QString printerBefore = h.printers.defaultPrinter();
+        click(form->PushButton1);
+        EXPECT_EQ(boxTexts(), QStringList{"Done."});
+        auto& list = form->ListView1->items();
+        const int rows = list.count();
+        ASSERT_GT(rows, 0);
+
+        click(form->PushButton5);
+        for (int i = 1; i <= rows; ++i)
+            ASSERT_TRUE(list.checked(i)) << i;
+        type(form->Text3, out);
+        h.ui.clearRecords();
+
+        click(form->PushButton3);
+
+        EXPECT_EQ(boxTexts(), QStringList{}) << boxTexts().join(" | ").toStdString();
+        QStringList expected;
+        for (int i = 1; i <= rows; ++i)
+            expected << pdfexport::OutputFileName(list.subItem(i, 6), i);
+        QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        written.sort();
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        EXPECT_EQ(written, sortedExpected);
+        // Nothing was written beside the folder.
+        EXPECT_TRUE(QDir(QFileInfo(out).absolutePath()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+        const bool canRead = !QStandardPaths::findExecutable("pdftotext").isEmpty();
+        for (int i = 1; i <= rows; ++i) {
+            QFile pdf(out + "/" + expected[i - 1]);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << expected[i - 1].toStdString();
+            EXPECT_TRUE(pdf.read(5) == "%PDF-") << expected[i - 1].toStdString();
+            const QString subject = list.subItem(i, 6).simplified();
+            if (canRead && !subject.isEmpty()) {
+                QProcess text;
+                text.start("pdftotext", {"-enc", "UTF-8", pdf.fileName(), "-"});
+                text.waitForFinished(60000);
+                EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput())
+                                .simplified()
+                                .contains(subject))
+                    << expected[i - 1].toStdString();
+            }
+        }
+        EXPECT_EQ(h.printers.defaultPrinter(), printerBefore);
+        EXPECT_EQ(h.clock.sleeps().size(), static_cast<size_t>(rows));
+    }
+};
+
+TEST_F(MainRoadTest, APstFileAnywhereOnDisk) {
+    const QString pst = copyFixture("outlook-sample.pst", h.root.file("home/mail"));
+    click(form->Option4);
+    ASSERT_TRUE(form->Option4->isChecked());
+    type(form->Text2, pst);
+    walkTheRoad();
+}
+
+TEST_F(MainRoadTest, TheStoresOfTheProfile) {
+    copyFixture("outlook-sample.pst", profile);
+    click(form->Option3);
+    ASSERT_TRUE(form->Option3->isChecked());
+    walkTheRoad();
+}
+
+TEST_F(MainRoadTest, APstFileThatIsInTheProfileAlready) {
+    copyFixture("sent-and-inbox.pst", profile);
+    const QString pst = copyFixture("outlook-sample.pst", profile);
+    click(form->Option4);
+    type(form->Text2, pst);
+    walkTheRoad();
+    // Only the chosen file's mail was listed.
+    EXPECT_EQ(form->ListView1->items().count(), 14);
+}
+
+} // namespace
