@@ -14,8 +14,7 @@ namespace {
 
 std::optional<QString> driverText(Registry& registry, const QString& name) {
     RegistryValue value;
-    if (registry.readValue(HKEY_CURRENT_USER, PdfWriterDriver::kKey, name, &value) !=
-        ERROR_SUCCESS)
+    if (registry.readValue(HKEY_CURRENT_USER, PdfWriterDriver::kKey, name, &value) != ERROR_SUCCESS)
         return std::nullopt;
     return value.toText();
 }
@@ -83,7 +82,8 @@ bool restorePrinterOfUnfinishedRun(core::AppContext& ctx) {
     const auto saved = driverText(ctx.registry, kSavedPrinterValue);
     if (!saved)
         return false;
-    if (stillRunning(ctx.processes, driverText(ctx.registry, kSavedByProcessValue).value_or(QString())))
+    if (stillRunning(ctx.processes,
+                     driverText(ctx.registry, kSavedByProcessValue).value_or(QString())))
         return false;
     bool restored = false;
     if (!saved->trimmed().isEmpty()) {

@@ -9,9 +9,10 @@
 // The stores of the user's profile are the .pst files in the profile folder
 // (~/Documents/Outlook Files, where Outlook keeps data files), in name order;
 // AddStore attaches other files for as long as the namespace lives or until
-// RemoveStore. A root folder is named by its store's display name and holds what
-// the file keeps below "Top of Personal Folders"; search folders are left out.
-// Entry identifiers are described in EntryId.h, item classes in ItemClass.h.
+// RemoveStore; GetItemFromID still finds the items of a file removed that way,
+// for as long as the factory lives and the file stays unchanged. A root folder is named by its
+// store's display name and holds what the file keeps below "Top of Personal Folders"; search
+// folders are left out. Entry identifiers are described in EntryId.h, item classes in ItemClass.h.
 // PrintOut hands the item's content (Item::content()) to the print service the
 // factory was given, and fails ("Printing is not available") without one.
 // Nothing is written to the files.

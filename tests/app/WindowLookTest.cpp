@@ -99,8 +99,8 @@ TEST_F(WindowLookTest, TheProgramsOwnSkinIsAStyleSheetAppliedToTheWindow) {
 
 TEST_F(WindowLookTest, ASkinThatCannotBeLoadedOrAppliedLeavesThePlainLookAndStartUpGoesOn) {
     h.installProgramFile("x/o.cjs");
-    for (const int failing : {int(app::SkinFramework::LoadSkin),
-                              int(app::SkinFramework::ApplyWindow)}) {
+    for (const int failing :
+         {int(app::SkinFramework::LoadSkin), int(app::SkinFramework::ApplyWindow)}) {
         auto skin = std::make_unique<RecordingSkin>();
         skin->failingMember = failing;
         app::Form1 form(h.ctx, nullptr, std::move(skin));

@@ -101,7 +101,8 @@ protected:
         sortedExpected.sort();
         EXPECT_EQ(written, sortedExpected);
         // Nothing was written beside the folder.
-        EXPECT_TRUE(QDir(QFileInfo(out).absolutePath()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(
+            QDir(QFileInfo(out).absolutePath()).entryList({"*.pdf"}, QDir::Files).isEmpty());
         const bool canRead = !QStandardPaths::findExecutable("pdftotext").isEmpty();
         for (int i = 1; i <= rows; ++i) {
             QFile pdf(out + "/" + expected[i - 1]);
@@ -112,9 +113,8 @@ protected:
                 QProcess text;
                 text.start("pdftotext", {"-enc", "UTF-8", pdf.fileName(), "-"});
                 text.waitForFinished(60000);
-                EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput())
-                                .simplified()
-                                .contains(subject))
+                EXPECT_TRUE(
+                    QString::fromUtf8(text.readAllStandardOutput()).simplified().contains(subject))
                     << expected[i - 1].toStdString();
             }
         }

@@ -1,7 +1,8 @@
 // The user's printer recorded while the PDF writer is the default, and given
 // back at the next start when the run that recorded it never ended.
-#include "export/PdfWriterControl.h"
 #include "export/PrinterRecord.h"
+
+#include "export/PdfWriterControl.h"
 #include "platform/PdfWriterDriver.h"
 #include "support/AppHarness.h"
 
@@ -27,8 +28,8 @@ protected:
 
     QString recorded(const QString& name) {
         platform::RegistryValue value;
-        if (h.registry.readValue(platform::HKEY_CURRENT_USER, platform::PdfWriterDriver::kKey,
-                                 name, &value) != 0)
+        if (h.registry.readValue(platform::HKEY_CURRENT_USER, platform::PdfWriterDriver::kKey, name,
+                                 &value) != 0)
             return "<absent>";
         return value.toText().value_or("<not text>");
     }
