@@ -116,6 +116,8 @@ TEST_F(ItemPrinterTest, TextInOtherScriptsComesBack) {
 TEST_F(ItemPrinterTest, NoDefaultPrinterIsAFailure) {
     h.registry.deleteKey(platform::HKEY_CURRENT_USER,
                          "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+    // Without a chosen default the PDF writer serves; with no printer at all, none does.
+    h.printers.setPdfWriterInstalled(false);
     EXPECT_THROW(printer.print(message("Nowhere", "text"), h.printers), Failure);
 }
 
