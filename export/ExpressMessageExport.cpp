@@ -87,7 +87,7 @@ void ExpressMessageExport::PushButton7_Click() {
         trap.step(156, [&] { core::WaitSeconds(10, ctx_.clock, ctx_.events, stopped); });
         trap.step(158, [&] { pointer.set(MousePointer::Hourglass); });
     }
-    trap.step(162, [&] { printer.SetDefaultPrinter(savedPrinter_); });
+    trap.step(162, [&] { printer.RestoreDefaultPrinter(savedPrinter_); });
     if (trap.test(164, [&] { return !findFiles(mhtPattern).isEmpty(); }))
         trap.step(166, [&] { core::DeleteFilesQuietly(mhtPattern); });
     trap.step(168, [&] { pointer.set(MousePointer::Default); });

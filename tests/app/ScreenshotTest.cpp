@@ -1,9 +1,10 @@
-// Renders both windows offscreen with the program's own files and saves the
-// pictures the README shows (docs/form1.png, docs/form2.png).
+// Renders both windows offscreen with the program's own files; under
+// `tools/dev docs` it saves the pictures the README shows (form1.png, form2.png).
 #include "app/Form1.h"
 #include "app/Form2.h"
 #include "outlook/testing/FakeOutlook.h"
 #include "support/AppHarness.h"
+#include "support/DocsPictures.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -58,7 +59,9 @@ TEST(ScreenshotTest, BothWindowsRenderAndAreSavedForTheReadme) {
     form.PushButton4->click();
     ASSERT_FALSE(second.isNull());
 
-    const QString docs = QStringLiteral(PENDREL_SOURCE_DIR "/docs");
+    const QString docs = test::docsPictureFolder();
+    if (docs.isEmpty())
+        return;
     QDir().mkpath(docs);
     EXPECT_TRUE(first.save(docs + "/form1.png"));
     EXPECT_TRUE(second.save(docs + "/form2.png"));

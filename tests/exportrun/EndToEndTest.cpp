@@ -7,6 +7,7 @@
 #include "outlook/PstOutlook.h"
 #include "platform/PdfWriterDriver.h"
 #include "support/AppHarness.h"
+#include "support/DocsPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,9 +108,9 @@ TEST_F(EndToEndTest, TwoTickedMessagesBecomeTwoPdfsNamedByTheRule) {
     }
 
     // What an exported PDF looks like, for the README.
-    QProcess::execute("pdftoppm",
-                      {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile",
-                       out + "/" + expected[0], PENDREL_SOURCE_DIR "/docs/exported-page"});
+    if (const QString docs = test::docsPictureFolder(); !docs.isEmpty())
+        QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile",
+                                       out + "/" + expected[0], docs + "/exported-page"});
 
     EXPECT_EQ(h.printers.defaultPrinter(), "Office");
     platform::RegistryValue value;
