@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/MailPrinting.h"
+#include "app/StartupWarnings.h"
 #include "outlook/PstOutlook.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ Program::Program()
 void Program::start() {
     window_.Form_Load();
     window_.show();
+    showRegistryWarnings(registry_, ui_, &window_);
 }
 
 } // namespace pendrel::app
