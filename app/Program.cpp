@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/MailPrinting.h"
+#include "app/StartupWarnings.h"
 #include "export/PrinterRecord.h"
 #include "outlook/PstOutlook.h"
 
@@ -26,6 +27,7 @@ void Program::start() {
     pdfexport::restorePrinterOfUnfinishedRun(ctx_);
     window_.Form_Load();
     window_.show();
+    showRegistryWarnings(registry_, ui_, &window_);
 }
 
 } // namespace pendrel::app

@@ -1,6 +1,5 @@
 #include "export/DriverFileSteps.h"
 
-#include "export/OutputFileName.h"
 #include "platform/PdfWriterDriver.h"
 
 #include <QFileInfo>
@@ -8,6 +7,39 @@
 namespace pendrel::pdfexport {
 
 using namespace platform;
+
+namespace {
+
+bool becomesBlank(QChar c) {
+    switch (c.unicode()) {
+    case u'/':
+    case u'\\':
+    case u'*':
+    case u':':
+    case u'?':
+    case u'<':
+    case u'>':
+    case u'|':
+    case 0x200E: // left-to-right and right-to-left marks
+    case 0x200F:
+        return true;
+    default:
+        break;
+    }
+    return c.category() == QChar::Other_Control ||             // C0, DEL, C1
+           (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || // embeddings, overrides
+           (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);   // isolates
+}
+
+} // namespace
+
+QString OutputFileName(const QString& subject, qint64 sequence) {
+    QString name = subject + QLatin1Char('_') + QString::number(sequence) + QStringLiteral(".pdf");
+    for (QChar& c : name)
+        if (becomesBlank(c))
+            c = QLatin1Char(' ');
+    return fitFileName(name, kMaxFileNameBytes);
+}
 
 QString joinOutputFolder(const QString& folder, const QString& fileName) {
     // A typed folder without its final "/" would otherwise put the file beside
@@ -20,12 +52,7 @@ QString joinOutputFolder(const QString& folder, const QString& fileName) {
 void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Registry& registry,
                        const std::function<QString()>& subject, qint64 sequence,
                        const std::function<QString()>& outputFolder, DriverFileState& state) {
-    trap.step(lines.name, [&] { state.fileName = outputFileBaseName(subject(), sequence); });
-    int line = lines.firstReplacement;
-    for (const char16_t c : kReplacedInFileNames) {
-        trap.step(line, [&] { state.fileName.replace(QChar(c), QLatin1Char(' ')); });
-        line += 2;
-    }
+    trap.step(lines.name, [&] { state.fileName = OutputFileName(subject(), sequence); });
     trap.step(lines.fullPath,
               [&] { state.fullPath = joinOutputFolder(outputFolder(), state.fileName); });
     // The registry's results are not examined. The byte count is that of the

@@ -1,18 +1,30 @@
 #pragma once
 // The steps both export runs take for every exported message: build its file name
-// (subject, "_", number, ".pdf", the eight replacements), put the output folder in
-// front, and hand the path to the PDF writer through its registry key. Each step
-// runs under the run's trap with the line number that run gives it.
+// (OutputFileName below), put the output folder in front, and hand the path to the
+// PDF writer through its registry key. Each step runs under the run's trap with
+// the line number that run gives it.
 #include "core/ErrorTrap.h"
 #include "platform/Registry.h"
 
+#include <QString>
 #include <functional>
 
 namespace pendrel::pdfexport {
 
+// The name of one exported message's PDF file: its subject, "_", the run's
+// sequence number and ".pdf", where each of / \ * : ? < > | becomes a blank, and
+// so does every control character (a zero would end the path in the registry, a
+// line end or an escape has no place in a file name) and every mark that turns
+// the direction of the text (it would show "fdp.exe" for "exe.pdf"). Nothing else
+// changes: no trimming, quotes stay. A name longer than kMaxFileNameBytes bytes
+// of UTF-8 is cut before its "_N.pdf", so the name stays unique and the writer's
+// temporary name beside it still fits the file system.
+QString OutputFileName(const QString& subject, qint64 sequence);
+inline constexpr int kMaxFileNameBytes = 248;
+
 struct DriverFileLines {
-    int name;             // the name before the replacements
-    int firstReplacement; // then one line each, 2 apart
+    int name;             // the whole OutputFileName
+    int firstReplacement; // the lines of the replacements, which run with the name
     int fullPath;
     int createKey;
     int pathData, writePath;

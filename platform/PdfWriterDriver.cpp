@@ -1,9 +1,13 @@
 #include "platform/PdfWriterDriver.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pendrel::platform {
 
@@ -30,18 +34,72 @@ QString fitFileName(const QString& path, int maxBytes) {
     return folder + head + tail;
 }
 
-QString writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+namespace {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The folder part of a native path: "." for a bare name, "/" for the root's files.
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+int writeAllBytes(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
     }
-    if (!file.commit())
-        return file.errorString();
+    return 0;
+}
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes,
+                            const FileWriteCall& write) {
+    const QByteArray target = QFile::encodeName(path);
+    // The temporary name does not grow with the target's, so any name that fits
+    // the file system can be replaced.
+    static std::atomic<unsigned> counter{0};
+    const QByteArray stem =
+        folderOf(target) + "/.pdfwriter-" + QByteArray::number(::getpid()) + '-';
+    QByteArray temporary;
+    int fd = -1;
+    while (fd < 0) {
+        temporary = stem + QByteArray::number(counter++);
+        // O_EXCL: never opens what already stands there, a link included.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return systemReason(errno);
+    }
+    // A file that is replaced keeps its permissions; a link does not hand on its target's.
+    struct stat old {};
+    int error = 0;
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0)
+        error = write(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    // rename() replaces a link at the target itself, never the file it points to.
+    if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return systemReason(error);
+    }
     return {};
 }
 
@@ -65,11 +123,18 @@ void PdfWriterDriver::print(const PrintJob& job) {
         return;
     }
     const QString target = fitFileName(path);
-    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir()) {
-        report(target, QStringLiteral("The folder does not exist."));
+    struct stat folder {};
+    int folderError = 0;
+    if (::stat(folderOf(QFile::encodeName(target)).constData(), &folder) != 0)
+        folderError = errno;
+    else if (!S_ISDIR(folder.st_mode))
+        folderError = ENOTDIR;
+    if (folderError != 0) {
+        report(target, folderError == ENOENT ? QStringLiteral("The folder does not exist.")
+                                             : systemReason(folderError));
         return;
     }
-    const QString reason = writeFileAtomically(target, job.pdf);
+    const QString reason = writeFileAtomically(target, job.pdf, write_);
     if (!reason.isEmpty()) {
         report(target, reason);
         return;

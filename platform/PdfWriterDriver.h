@@ -4,16 +4,24 @@
 // names at the moment it takes the job. When "BypassSaveAs" is not "1" it asks
 // for the path with a save dialog that starts from "OutputFile".
 //
-// A file is written beside its target under a temporary name and renamed into
-// place, so no half PDF ever stands under the final name. A name longer than the
-// file system allows is shortened before its final "_N.pdf", so the PDF is not
-// lost and names stay unique. When a file cannot be written the driver says so in
-// its own message box, naming the path and the reason.
+// A file is written beside its target under a short temporary name of its own and
+// renamed into place, so no half PDF ever stands under the final name, and a
+// symbolic link standing at the target is replaced by the file: the file the link
+// points to is never written. A name longer than the file system allows is
+// shortened before its final "_N.pdf", so the PDF is not lost and names stay
+// unique. When a file cannot be written the driver says so in its own message
+// box, naming the path and the system's reason ("No space left on device").
 #include "platform/Printers.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 
+#include <functional>
+
 namespace pendrel::platform {
+
+// Writes all the bytes to an open file: 0, or the system's error number.
+using FileWriteCall = std::function<int(int fd, const QByteArray& bytes)>;
+int writeAllBytes(int fd, const QByteArray& bytes);
 
 class PdfWriterDriver final : public PrintTarget {
 public:
@@ -21,7 +29,9 @@ public:
     // The longest file name the file system takes, in bytes.
     static constexpr int kMaxNameBytes = 255;
 
-    PdfWriterDriver(Registry& registry, UserInterface& ui) : registry_(registry), ui_(ui) {}
+    // Tests give a write that fails as a full disk does.
+    PdfWriterDriver(Registry& registry, UserInterface& ui, FileWriteCall write = writeAllBytes)
+        : registry_(registry), ui_(ui), write_(std::move(write)) {}
 
     // Never raises: a job that cannot be written is reported to the user.
     void print(const PrintJob& job) override;
@@ -35,6 +45,7 @@ private:
 
     Registry& registry_;
     UserInterface& ui_;
+    FileWriteCall write_;
     QString lastWritten_;
 };
 
@@ -42,8 +53,9 @@ private:
 // final "_N.pdf" (or the extension) whole and never splitting a character.
 QString fitFileName(const QString& path, int maxBytes = PdfWriterDriver::kMaxNameBytes);
 
-// Writes bytes to a temporary file beside the path and renames it into place.
-// Returns "" on success, otherwise the reason.
-QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes bytes to a temporary file beside the path and renames it into place (over
+// a link at the path, not through it). Returns "" on success, otherwise the reason.
+QString writeFileAtomically(const QString& path, const QByteArray& bytes,
+                            const FileWriteCall& write = writeAllBytes);
 
 } // namespace pendrel::platform

@@ -402,6 +402,7 @@ std::vector<QString> Registry::takeWarnings() {
     for (const auto& hive : hives_) {
         if (!hive)
             continue;
+        hive->refresh(); // a file not read so far has its say too
         for (QString& warning : hive->takeWarnings())
             warnings.push_back(std::move(warning));
     }

@@ -18,7 +18,8 @@
 // in this process or in others, share them safely; each sees the others' commits
 // at its next call. A key exported from Windows can be merged with importFile(),
 // or pasted by hand into the hive file of its root key (a hive file holds keys of
-// its own root only; one that does not parse is kept aside, see takeWarnings()).
+// its own root only; lines that do not parse take no effect and are kept in the
+// file as they are, see takeWarnings()).
 //
 // The operations follow the advapi32 registry functions: the same result codes
 // (RegistryTypes.h), handles with access rights, key and value names that ignore
@@ -98,9 +99,9 @@ public:
     LSTATUS importText(const QByteArray& text, QString* error = nullptr);
     LSTATUS importFile(const QString& path, QString* error = nullptr);
 
-    // Messages about hive files that could not be read or written, or that were
-    // moved aside because they could not be parsed; for the caller to show. Each
-    // is handed out once.
+    // Messages about hive files that could not be read or written, or that hold
+    // lines that could not be parsed; for the caller to show. Every hive file is
+    // read first, so a call at start-up tells of each. Each is handed out once.
     std::vector<QString> takeWarnings();
 
     // The advapi32 forms.

@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <map>
+#include <optional>
 
 namespace pendrel::platform {
 
@@ -28,23 +30,58 @@ constexpr std::array<RootName, 7> kRootNames = {{
     {HKEY_DYN_DATA, "HKEY_DYN_DATA"},
 }};
 
-// The text of the file; nothing when it is neither UTF-16 with a byte order mark,
-// nor UTF-8, nor an old single-byte export.
-std::optional<QString> decodeFileText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+// One line of the file.
+struct SourceLine {
+    QString text;    // without its line end
+    QByteArray kept; // what is kept of it when it cannot be read, with "\n"
+    bool decoded = true;
+};
+
+void addLines(std::vector<SourceLine>& lines, const QString& text) {
+    QStringList parts = text.split(QLatin1Char('\n'));
+    if (parts.back().isEmpty())
+        parts.removeLast();
+    for (QString& part : parts) {
+        if (part.endsWith(QLatin1Char('\r')))
+            part.chop(1);
+        lines.push_back({part, part.toUtf8() + '\n', true});
+    }
+}
+
+// The lines of the file: UTF-16 with a byte order mark, an old single-byte
+// export, or UTF-8, where each line that is not valid UTF-8 is left undecoded
+// and kept as its bytes.
+std::vector<SourceLine> fileLines(const QByteArray& bytes) {
+    std::vector<SourceLine> lines;
+    if (bytes.startsWith("\xFF\xFE")) {
+        addLines(lines, QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2)));
+        return lines;
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        addLines(lines, QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2)));
+        return lines;
+    }
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
     // Only the old format is single-byte text; reading a newer file that way would
     // turn every non-ASCII character into the wrong one on the next write.
-    if (body.trimmed().startsWith(kOldHeader.toLatin1()))
-        return decodeWindows1252(body);
-    return std::nullopt;
+    if (body.trimmed().startsWith(kOldHeader.toLatin1())) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(body);
+        addLines(lines, utf8.hasError() ? decodeWindows1252(body) : text);
+        return lines;
+    }
+    QList<QByteArray> parts = body.split('\n');
+    if (parts.back().isEmpty())
+        parts.removeLast();
+    for (QByteArray& part : parts) {
+        if (part.endsWith('\r'))
+            part.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(part);
+        const bool decoded = !utf8.hasError();
+        lines.push_back({decoded ? text : QString(), part + '\n', decoded});
+    }
+    return lines;
 }
 
 // Reads a quoted text starting at text[pos] == '"'; pos ends after the closing quote.
@@ -229,21 +266,112 @@ QString valueLine(const RegistryValue& value) {
     return hexDataLine(name + QStringLiteral("=hex(%1):").arg(value.type, 0, 16), value.data);
 }
 
-void writeKey(QString& out, const QString& path, const RegistryKey& key) {
-    out += QLatin1Char('[') + path + QLatin1String("]\n");
+using KeptByKey = std::multimap<const RegistryKey*, const RegistryKeptLines*>;
+
+void writeKey(QByteArray& out, const QString& path, const RegistryKey& key, const KeptByKey& kept) {
+    out += (QLatin1Char('[') + path + QLatin1String("]\n")).toUtf8();
     for (std::size_t i = 0; i < key.valueCount(); ++i)
-        out += valueLine(key.valueAt(i));
-    out += QLatin1Char('\n');
+        out += valueLine(key.valueAt(i)).toUtf8();
+    const auto [first, last] = kept.equal_range(&key);
+    for (auto it = first; it != last; ++it)
+        out += it->second->text;
+    out += '\n';
     for (std::size_t i = 0; i < key.subKeyCount(); ++i) {
         const RegistryKey& sub = key.subKeyAt(i);
-        writeKey(out, path + QLatin1Char('\\') + sub.name(), sub);
+        writeKey(out, path + QLatin1Char('\\') + sub.name(), sub, kept);
     }
 }
 
-RegistryFileContents failure(int line, const QString& why) {
-    RegistryFileContents result;
-    result.error = line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(why) : why;
-    return result;
+// Reads a key line ("[...]", trimmed) into key; false with the reason when it is wrong.
+bool parseKeyLine(const QString& line, RegistryFileKey* key, QString* why) {
+    if (!line.endsWith(QLatin1Char(']'))) {
+        *why = QStringLiteral("a key line must end with \"]\"");
+        return false;
+    }
+    QString path = line.mid(1, line.size() - 2);
+    if (path.startsWith(QLatin1Char('-'))) {
+        key->remove = true;
+        path.remove(0, 1);
+    }
+    const qsizetype slash = path.indexOf(QLatin1Char('\\'));
+    key->root = registryRootFromName(slash < 0 ? path : path.left(slash));
+    if (key->root == 0) {
+        *why = QStringLiteral("\"%1\" does not start with a root key name").arg(path);
+        return false;
+    }
+    if (slash >= 0) {
+        if (splitRegistryPath(path.mid(slash + 1), &key->names) != ERROR_SUCCESS ||
+            path.endsWith(QLatin1Char('\\'))) {
+            *why = QStringLiteral("\"%1\" is no valid key path").arg(path);
+            return false;
+        }
+        if (key->names.size() > kMaxRegistryKeyDepth) {
+            *why = QStringLiteral("the key lies too deep");
+            return false;
+        }
+    }
+    if (key->remove && key->names.isEmpty()) {
+        *why = QStringLiteral("a root key cannot be deleted");
+        return false;
+    }
+    return true;
+}
+
+const QString kNotUtf8 = QStringLiteral("the line is not UTF-8 text");
+
+// Reads the value line at lines[*i] and the lines that continue its hex data;
+// *i ends on the last line read, *text holds them all.
+bool parseValueLine(const std::vector<SourceLine>& lines, std::size_t* i, bool wide,
+                    QByteArray* text, std::pair<QString, std::optional<RegistryValue>>* result,
+                    QString* why) {
+    const QString line = lines[*i].text.trimmed();
+    *text = lines[*i].kept;
+    QString name;
+    qsizetype pos = 1;
+    if (line.startsWith(QLatin1Char('"'))) {
+        pos = 0;
+        const std::optional<QString> quotedName = readQuoted(line, pos);
+        if (!quotedName) {
+            *why = QStringLiteral("the value name is not closed by \"");
+            return false;
+        }
+        name = *quotedName;
+        if (!isValidRegistryValueName(name)) {
+            *why = QStringLiteral("the value name holds a zero character");
+            return false;
+        }
+    }
+    QString rest = line.mid(pos).trimmed();
+    if (!rest.startsWith(QLatin1Char('='))) {
+        *why = QStringLiteral("\"=\" must follow the value name");
+        return false;
+    }
+    rest = rest.mid(1).trimmed();
+    if (rest.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+        while (rest.endsWith(QLatin1Char('\\'))) {
+            rest.chop(1);
+            if (*i + 1 >= lines.size()) {
+                *why = QStringLiteral("the value's data goes on past the end");
+                return false;
+            }
+            ++*i;
+            *text += lines[*i].kept;
+            if (!lines[*i].decoded) {
+                *why = kNotUtf8;
+                return false;
+            }
+            rest += lines[*i].text.trimmed();
+        }
+    }
+    if (rest == QLatin1String("-")) {
+        *result = {name, std::nullopt};
+        return true;
+    }
+    std::optional<RegistryValue> value = parseValueData(name, rest, wide, why);
+    if (!value)
+        return false;
+    *result = {name, std::move(value)};
+    return true;
 }
 
 } // namespace
@@ -262,116 +390,157 @@ HKEY registryRootFromName(const QString& name) {
     return 0;
 }
 
-RegistryFileContents parseRegistryFile(const QByteArray& bytes) {
-    const std::optional<QString> text = decodeFileText(bytes);
-    if (!text)
-        return failure(0, QStringLiteral("the file is not UTF-8 or UTF-16 text"));
-    QStringList lines = text->split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-
+RegistryFileContents parseRegistryFile(const QByteArray& bytes, HKEY root) {
+    using Place = RegistryKeptLines::Place;
+    const std::vector<SourceLine> lines = fileLines(bytes);
     RegistryFileContents result;
-    qsizetype i = 0;
-    while (i < lines.size() && lines[i].trimmed().isEmpty())
+    const auto keep = [&](Place place, std::size_t index, const QString& why,
+                          const QByteArray& text) {
+        RegistryKeptLines kept;
+        kept.place = place;
+        kept.line = static_cast<int>(index + 1);
+        kept.reason = why;
+        kept.text = text;
+        if (place == Place::InKey) {
+            kept.root = result.keys.back().root;
+            kept.names = result.keys.back().names;
+        }
+        result.kept.push_back(std::move(kept));
+    };
+    const auto blank = [](const SourceLine& line) {
+        const QString text = line.text.trimmed();
+        return line.decoded && (text.isEmpty() || text.startsWith(QLatin1Char(';')));
+    };
+
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].decoded && lines[i].text.trimmed().isEmpty())
         ++i;
-    if (i == lines.size()) {
-        result.ok = true; // an empty file is an empty hive
-        return result;
+    bool wide = true;
+    if (i < lines.size()) {
+        const QString header = lines[i].decoded ? lines[i].text.trimmed() : QString();
+        if (header == kHeader || header == kOldHeader)
+            wide = header == kHeader;
+        else
+            keep(Place::BeforeFirstKey, i,
+                 QStringLiteral("the first line is not \"%1\"").arg(kHeader), lines[i].kept);
+        ++i;
     }
-    const QString header = lines[i].trimmed();
-    if (header != kHeader && header != kOldHeader)
-        return failure(static_cast<int>(i + 1),
-                       QStringLiteral("the first line is not \"%1\"").arg(kHeader));
-    const bool wide = header == kHeader;
 
-    RegistryFileKey* current = nullptr;
-    for (++i; i < lines.size(); ++i) {
-        const int lineNumber = static_cast<int>(i + 1);
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+    // Where the lines read go: nowhere yet, the last key read, the last key read
+    // (which is deleted), or the last group of kept lines (a whole section).
+    enum class In { Nothing, Key, Removal, Kept } in = In::Nothing;
+    QByteArray sectionStart; // a key line to be deleted and what follows it
+    QByteArray pending;      // blank lines and comments inside a kept section
+    for (; i < lines.size(); ++i) {
+        const SourceLine& source = lines[i];
+        const bool keyLine = source.decoded ? source.text.trimmed().startsWith(QLatin1Char('['))
+                                            : source.kept.trimmed().startsWith('[');
+        if (!keyLine && blank(source)) {
+            if (in == In::Kept)
+                pending += source.kept;
+            else if (in == In::Removal)
+                sectionStart += source.kept;
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']')))
-                return failure(lineNumber, QStringLiteral("a key line must end with \"]\""));
+        }
+        if (keyLine) {
+            pending.clear();
             RegistryFileKey key;
-            key.line = lineNumber;
-            QString path = line.mid(1, line.size() - 2);
-            if (path.startsWith(QLatin1Char('-'))) {
-                key.remove = true;
-                path.remove(0, 1);
+            QString why;
+            if (!source.decoded)
+                why = kNotUtf8;
+            else if (parseKeyLine(source.text.trimmed(), &key, &why) && root != 0 &&
+                     key.root != root)
+                why = QStringLiteral("the key belongs to %1, not to %2")
+                          .arg(registryRootName(key.root), registryRootName(root));
+            if (!why.isEmpty()) {
+                keep(Place::OwnSection, i, why, source.kept);
+                in = In::Kept;
+                continue;
             }
-            const qsizetype slash = path.indexOf(QLatin1Char('\\'));
-            key.root = registryRootFromName(slash < 0 ? path : path.left(slash));
-            if (key.root == 0)
-                return failure(
-                    lineNumber,
-                    QStringLiteral("\"%1\" does not start with a root key name").arg(path));
-            if (slash >= 0) {
-                if (splitRegistryPath(path.mid(slash + 1), &key.names) != ERROR_SUCCESS ||
-                    path.endsWith(QLatin1Char('\\')))
-                    return failure(lineNumber,
-                                   QStringLiteral("\"%1\" is no valid key path").arg(path));
-                if (key.names.size() > kMaxRegistryKeyDepth)
-                    return failure(lineNumber, QStringLiteral("the key lies too deep"));
-            }
-            if (key.remove && key.names.isEmpty())
-                return failure(lineNumber, QStringLiteral("a root key cannot be deleted"));
+            key.line = static_cast<int>(i + 1);
             result.keys.push_back(std::move(key));
-            current = &result.keys.back();
+            in = result.keys.back().remove ? In::Removal : In::Key;
+            sectionStart = source.kept;
             continue;
         }
-        if (!line.startsWith(QLatin1Char('@')) && !line.startsWith(QLatin1Char('"')))
-            return failure(lineNumber, QStringLiteral("the line is neither a key nor a value"));
-        if (!current)
-            return failure(lineNumber, QStringLiteral("a value comes before the first key"));
-        if (current->remove)
-            return failure(lineNumber, QStringLiteral("a value under a key that is deleted"));
-
-        QString name;
-        qsizetype pos = 1;
-        if (line.startsWith(QLatin1Char('"'))) {
-            pos = 0;
-            const std::optional<QString> quotedName = readQuoted(line, pos);
-            if (!quotedName)
-                return failure(lineNumber, QStringLiteral("the value name is not closed by \""));
-            name = *quotedName;
-            if (!isValidRegistryValueName(name))
-                return failure(lineNumber, QStringLiteral("the value name holds a zero character"));
-        }
-        QString rest = line.mid(pos).trimmed();
-        if (!rest.startsWith(QLatin1Char('=')))
-            return failure(lineNumber, QStringLiteral("\"=\" must follow the value name"));
-        rest = rest.mid(1).trimmed();
-        if (rest.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-            while (rest.endsWith(QLatin1Char('\\'))) {
-                rest.chop(1);
-                if (++i >= lines.size())
-                    return failure(lineNumber,
-                                   QStringLiteral("the value's data goes on past the end"));
-                rest += lines[i].trimmed();
-            }
-        }
-        if (rest == QLatin1String("-")) {
-            current->values.emplace_back(name, std::nullopt);
+        if (in == In::Kept) {
+            result.kept.back().text += pending + source.kept;
+            pending.clear();
             continue;
         }
         QString why;
-        std::optional<RegistryValue> value = parseValueData(name, rest, wide, &why);
-        if (!value)
-            return failure(lineNumber, why);
-        current->values.emplace_back(name, std::move(value));
+        const QString line = source.text.trimmed();
+        if (!source.decoded)
+            why = kNotUtf8;
+        else if (!line.startsWith(QLatin1Char('@')) && !line.startsWith(QLatin1Char('"')))
+            why = QStringLiteral("the line is neither a key nor a value");
+        else if (in == In::Nothing)
+            why = QStringLiteral("a value comes before the first key");
+        else if (in == In::Removal)
+            why = QStringLiteral("a value under a key that is deleted");
+        if (in == In::Removal) {
+            // Whether the key was to go or to stay is not clear: nothing of the
+            // section takes effect, and all of it is kept.
+            result.keys.pop_back();
+            keep(Place::OwnSection, i, why, sectionStart + source.kept);
+            in = In::Kept;
+            continue;
+        }
+        if (!why.isEmpty()) {
+            keep(in == In::Key ? Place::InKey : Place::BeforeFirstKey, i, why, source.kept);
+            continue;
+        }
+        const std::size_t first = i;
+        QByteArray text;
+        std::pair<QString, std::optional<RegistryValue>> value;
+        if (parseValueLine(lines, &i, wide, &text, &value, &why))
+            result.keys.back().values.push_back(std::move(value));
+        else
+            keep(Place::InKey, first, why, text);
     }
-    result.ok = true;
+    result.ok = result.kept.empty();
+    if (!result.ok)
+        result.error =
+            QStringLiteral("line %1: %2").arg(result.kept[0].line).arg(result.kept[0].reason);
     return result;
 }
 
-QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive) {
-    QString out = kHeader + QLatin1String("\n\n");
-    writeKey(out, registryRootName(root), hive);
-    return out.toUtf8();
+QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive,
+                              const std::vector<RegistryKeptLines>& kept) {
+    using Place = RegistryKeptLines::Place;
+    QByteArray out = (kHeader + QLatin1String("\n\n")).toUtf8();
+    KeptByKey inKeys;
+    std::vector<const RegistryKeptLines*> atEnd;
+    bool before = false;
+    for (const RegistryKeptLines& lines : kept) {
+        if (lines.place == Place::BeforeFirstKey) {
+            out += lines.text;
+            before = true;
+        } else if (const RegistryKey* key = lines.place == Place::InKey && lines.root == root
+                                                ? hive.find(lines.names)
+                                                : nullptr) {
+            inKeys.emplace(key, &lines);
+        } else {
+            atEnd.push_back(&lines);
+        }
+    }
+    if (before)
+        out += '\n';
+    writeKey(out, registryRootName(root), hive, inKeys);
+    for (const RegistryKeptLines* lines : atEnd) {
+        if (lines->place == Place::InKey) {
+            // Its key is gone: the lines go under their key line again, so that
+            // they keep their meaning for whoever corrects them.
+            QStringList path{registryRootName(lines->root)};
+            path += lines->names;
+            out +=
+                (QLatin1Char('[') + path.join(QLatin1Char('\\')) + QLatin1String("]\n")).toUtf8();
+        }
+        out += lines->text;
+        out += '\n';
+    }
+    return out;
 }
-
 void applyRegistryFileKey(RegistryKey& hive, const RegistryFileKey& key) {
     if (key.remove) {
         QStringList parentNames = key.names;

@@ -14,6 +14,11 @@
 // "\", comment lines starting with ";", "[-key]" (delete a key with everything
 // below it) and "Name"=- (delete a value), and the older "REGEDIT4" text in the
 // Windows-1252 code page, whose texts in hex data are single-byte.
+//
+// A line that cannot be read takes no effect and is kept as it was, so that
+// writing the hive again loses nothing a user typed: a value line that is wrong
+// stays in its key's section, a section whose key line is wrong stays whole,
+// with every line below it, and lines before the first key stay before it.
 #include "platform/RegistryTree.h"
 
 #include <QByteArray>
@@ -34,17 +39,41 @@ struct RegistryFileKey {
     std::vector<std::pair<QString, std::optional<RegistryValue>>> values;
 };
 
-struct RegistryFileContents {
-    bool ok = false;
-    // Where and why the text could not be read, e.g. "line 7: ..."; "" when ok.
-    QString error;
-    std::vector<RegistryFileKey> keys;
+// Lines that could not be read, as they were in the file.
+struct RegistryKeptLines {
+    enum class Place {
+        BeforeFirstKey, // above every section
+        InKey,          // among the values of a section that was read: root, names
+        OwnSection,     // a whole section, starting with its key line
+    };
+    Place place = Place::OwnSection;
+    HKEY root = 0;
+    QStringList names;
+    int line = 0;    // the line that is wrong
+    QString reason;  // why it is wrong
+    QByteArray text; // the lines, each ending in "\n" (UTF-8 unless they were not)
 };
 
-RegistryFileContents parseRegistryFile(const QByteArray& bytes);
+struct RegistryFileContents {
+    // Nothing had to be kept: every line was read.
+    bool ok = false;
+    // Where and why the first line could not be read, e.g. "line 7: ..."; "" when ok.
+    QString error;
+    // The sections that were read, with the values that were read.
+    std::vector<RegistryFileKey> keys;
+    // What was not read, in the order of the file.
+    std::vector<RegistryKeptLines> kept;
+};
 
-// The export text of one hive: the root key and every key below it.
-QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive);
+// Reads every line that can be read. With a root key given, the sections of
+// other root keys are kept unread as well.
+RegistryFileContents parseRegistryFile(const QByteArray& bytes, HKEY root = 0);
+
+// The export text of one hive: the root key and every key below it, and the
+// kept lines, each group where it stood: in its key's section while that key
+// exists, otherwise at the end under its key line.
+QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive,
+                              const std::vector<RegistryKeptLines>& kept = {});
 
 // Applies one section to the hive of its root: creates the key (and its parents)
 // and sets or deletes its values, or deletes the key.

@@ -100,10 +100,6 @@ RegistryHive::~RegistryHive() {
 }
 
 bool RegistryHive::refresh() {
-    return refresh(false);
-}
-
-bool RegistryHive::refresh(bool locked) {
     struct stat st {};
     if (::stat(nativePath(path_).constData(), &st) != 0) {
         if (errno != ENOENT)
@@ -119,10 +115,10 @@ bool RegistryHive::refresh(bool locked) {
                         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     if (state_ == State::Loaded && identity_ == seen)
         return true;
-    return load(locked);
+    return load();
 }
 
-bool RegistryHive::load(bool locked) {
+bool RegistryHive::load() {
     const int fd = ::open(nativePath(path_).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -143,68 +139,80 @@ bool RegistryHive::load(bool locked) {
     if (!read)
         return unreadable(systemError(readError), identity);
 
-    RegistryFileContents parsed = parseRegistryFile(bytes);
-    if (parsed.ok) {
-        for (const RegistryFileKey& key : parsed.keys) {
-            if (key.root != root_) {
-                parsed.ok = false;
-                parsed.error = QStringLiteral("line %1: the key belongs to %2, not to %3")
-                                   .arg(key.line)
-                                   .arg(registryRootName(key.root), registryRootName(root_));
-                break;
-            }
-        }
-    }
-    if (!parsed.ok) {
-        if (!locked) {
-            // Look again under the lock: only its holder may move the file aside.
-            Lock lock(*this);
-            if (!lock.held())
-                return unreadable(parsed.error, identity);
-            return load(true);
-        }
-        return moveAside(parsed.error);
-    }
+    RegistryFileContents parsed = parseRegistryFile(bytes, root_);
     auto contents = std::make_unique<RegistryKey>(registryRootName(root_));
     for (const RegistryFileKey& key : parsed.keys)
         applyRegistryFileKey(*contents, key);
+    kept_ = std::move(parsed.kept);
+    unsavedOriginal_.clear();
+    if (!kept_.empty() && formatRegistryFile(root_, *contents, kept_) != bytes)
+        unsavedOriginal_ = bytes;
     contents_ = std::move(contents);
     identity_ = identity;
     state_ = State::Loaded;
     lastUnreadable_.clear();
+    warnOfKeptLines();
     return true;
 }
 
-bool RegistryHive::moveAside(const QString& reason) {
+void RegistryHive::warnOfKeptLines() {
+    bool news = false;
+    for (const RegistryKeptLines& lines : kept_)
+        news = warnedOf_.insert(lines.text).second || news;
+    if (!news)
+        return;
+    // Enough to find them; a file of nothing but wrong lines would fill the screen.
+    constexpr std::size_t kListed = 12;
+    QString message = QStringLiteral("The registry file \"%1\" has lines that could not be read. "
+                                     "They take no effect, and they are kept in the file as "
+                                     "they are until they are corrected:")
+                          .arg(path_);
+    for (std::size_t i = 0; i < kept_.size() && i < kListed; ++i)
+        message += QStringLiteral("\nline %1: %2").arg(kept_[i].line).arg(kept_[i].reason);
+    if (kept_.size() > kListed)
+        message += QStringLiteral("\n... and %1 more.").arg(kept_.size() - kListed);
+    if (!unsavedOriginal_.isEmpty())
+        message += QStringLiteral("\nBefore the file is first changed, a copy of it as it is now "
+                                  "is kept beside it as \"%1.broken-<date>-<time>\".")
+                       .arg(QFileInfo(path_).fileName());
+    warn(message);
+}
+
+bool RegistryHive::keepCopy() {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path_ + QStringLiteral(".broken-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path_ + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
-    if (::rename(nativePath(path_).constData(), nativePath(aside).constData()) != 0) {
-        const int error = errno;
-        if (error == ENOENT) { // removed meanwhile by someone who does not lock
-            resetToDefaults();
-            identity_ = {};
-            state_ = State::Loaded;
-            return true;
-        }
-        return unreadable(
-            QStringLiteral("%1; it could not be moved aside: %2").arg(reason, systemError(error)),
-            {});
+    int fd = -1;
+    for (int n = 2; fd < 0; ++n) {
+        fd = ::open(nativePath(aside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+        if (fd < 0)
+            aside = path_ + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
     }
-    warn(QStringLiteral("The registry file \"%1\" could not be read (%2). It was kept as \"%3\", "
-                        "and a new %4 hive without its entries took its place.")
-             .arg(path_, reason, aside, registryRootName(root_)));
-    resetToDefaults();
-    identity_ = {};
-    state_ = State::Loaded;
-    lastUnreadable_.clear();
-    writeFile(); // when this fails the file is missing, which reads as the same fresh hive
+    bool written = fd >= 0 && writeAll(fd, unsavedOriginal_) && ::fsync(fd) == 0;
+    int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        if (fd >= 0)
+            ::unlink(nativePath(aside).constData());
+        warn(QStringLiteral("The registry file \"%1\" was not changed: a copy of it could not be "
+                            "kept as \"%2\": %3.")
+                 .arg(path_, aside, systemError(error)));
+        return false;
+    }
+    unsavedOriginal_.clear();
     return true;
 }
 
 bool RegistryHive::writeFile() {
-    const QByteArray bytes = formatRegistryFile(root_, *contents_);
+    // The lines that could not be read are written back, but not in the
+    // place or the form they had: the file as it was stays beside it.
+    if (!unsavedOriginal_.isEmpty() && !keepCopy())
+        return false;
+    const QByteArray bytes = formatRegistryFile(root_, *contents_, kept_);
     const QByteArray target = nativePath(path_);
     const QByteArray temporary = target + ".new";
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -249,7 +257,7 @@ LSTATUS RegistryHive::change(const Edit& edit) {
         return ERROR_REGISTRY_IO_FAILED;
     }
     Lock lock(*this);
-    if (!lock.held() || !refresh(true))
+    if (!lock.held() || !refresh())
         return ERROR_REGISTRY_IO_FAILED;
     bool changed = false;
     const LSTATUS status = edit(*contents_, &changed);
@@ -259,7 +267,7 @@ LSTATUS RegistryHive::change(const Edit& edit) {
         return ERROR_SUCCESS;
     // Back to what the file holds.
     state_ = State::Unread;
-    refresh(true);
+    refresh();
     return status == ERROR_SUCCESS ? ERROR_REGISTRY_IO_FAILED : status;
 }
 
@@ -276,6 +284,8 @@ std::vector<QString> RegistryHive::takeWarnings() {
 
 void RegistryHive::resetToDefaults() {
     contents_ = std::make_unique<RegistryKey>(registryRootName(root_));
+    kept_.clear();
+    unsavedOriginal_.clear();
     if (defaults_)
         defaults_(*contents_);
 }

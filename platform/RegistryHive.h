@@ -11,16 +11,21 @@
 // re-read the file whenever its identity (inode, size, modification time)
 // differs from the one last read.
 //
-// A file that cannot be parsed is never overwritten: it is renamed to
-// "<file>.broken-<yyyyMMdd-HHmmss>", a warning naming both files and the reason
-// is kept for the caller to show, and a fresh hive takes its place. A file that
-// exists but cannot be read (no permission, an I/O error) makes every operation
-// fail until it can be read again; nothing is written over it.
+// Lines of the file that cannot be parsed are never dropped: the rest of the file
+// is used, those lines are kept and written back with every change (see
+// RegistryFile.h), and a warning names the file and each line with its reason.
+// Before the first change rewrites such a file, a copy of it as it was is kept
+// beside it as "<file>.broken-<yyyyMMdd-HHmmss>", unless the file is already in
+// the form a write gives it. A file that exists but cannot be read (no
+// permission, an I/O error) makes every operation fail until it can be read
+// again; nothing is written over it.
+#include "platform/RegistryFile.h"
 #include "platform/RegistryTree.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sys/types.h>
 #include <vector>
 
@@ -72,9 +77,9 @@ private:
     enum class State { Unread, Loaded, Unreadable };
     class Lock;
 
-    bool refresh(bool locked);
-    bool load(bool locked);
-    bool moveAside(const QString& reason);
+    bool load();
+    void warnOfKeptLines();
+    bool keepCopy();
     bool writeFile();
     void resetToDefaults();
     bool unreadable(const QString& reason, const Identity& identity);
@@ -86,6 +91,13 @@ private:
     HKEY root_;
     Defaults defaults_;
     std::unique_ptr<RegistryKey> contents_;
+    // The lines of the file that could not be read.
+    std::vector<RegistryKeptLines> kept_;
+    // The file as read, to be copied aside before the first write; empty when a
+    // write would lose nothing of it.
+    QByteArray unsavedOriginal_;
+    // The kept lines the user was told of already.
+    std::set<QByteArray> warnedOf_;
     State state_ = State::Unread;
     Identity identity_;
     QString lastUnreadable_;

@@ -3,7 +3,7 @@
 // ticked message, named by the rule and holding its message.
 #include "app/Form1.h"
 #include "app/MailPrinting.h"
-#include "export/OutputFileName.h"
+#include "export/DriverFileSteps.h"
 #include "outlook/PstOutlook.h"
 #include "platform/PdfWriterDriver.h"
 #include "support/AppHarness.h"

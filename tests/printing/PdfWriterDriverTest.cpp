@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -109,7 +110,69 @@ TEST_F(PdfWriterDriverTest, AFolderThatCannotBeWrittenIsReported) {
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_EQ(h.ui.boxes().size(), 1u);
     EXPECT_TRUE(h.ui.boxes()[0].request.text.contains(locked + "/x_1.pdf"));
+    EXPECT_TRUE(h.ui.boxes()[0].request.text.endsWith("Permission denied"));
     EXPECT_TRUE(filesIn(locked).isEmpty());
+}
+
+TEST_F(PdfWriterDriverTest, ALinkAtTheTargetIsReplacedAndWhatItPointsToIsLeftAlone) {
+    const QString outside = h.root.file("outside");
+    QDir().mkpath(outside);
+    QFile victim(outside + "/victim.txt");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("the user's own file");
+    victim.close();
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside + "/victim.txt"), QFile::encodeName(out + "/l_1.pdf")),
+        0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "/new.txt"), // pointing nowhere yet
+                        QFile::encodeName(out + "/l_2.pdf")),
+              0);
+
+    for (const char* name : {"/l_1.pdf", "/l_2.pdf"}) {
+        setValues(out + name, "1");
+        h.pdfWriter.print({"l", test::samplePdf("l")});
+        const QFileInfo written(out + name);
+        EXPECT_FALSE(written.isSymLink()) << name;
+        EXPECT_TRUE(written.isFile()) << name;
+    }
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), "the user's own file");
+    EXPECT_EQ(filesIn(outside), QStringList{"victim.txt"});
+    EXPECT_TRUE(h.ui.boxes().empty());
+}
+
+TEST_F(PdfWriterDriverTest, NamesUpToTheFileSystemsLimitAreWrittenAndReplaced) {
+    for (int bytes = 248; bytes <= 255; ++bytes)
+        for (int round = 0; round < 2; ++round) {
+            setValues(out + "/" + QString(bytes - 6, QChar('a' + bytes - 248)) + "_1.pdf", "1");
+            h.pdfWriter.print({"x", test::samplePdf("x")});
+        }
+    EXPECT_EQ(filesIn(out).size(), 8);
+    EXPECT_TRUE(h.ui.boxes().empty());
+}
+
+TEST_F(PdfWriterDriverTest, TheBoxGivesTheSystemsReason) {
+    // A full disk: the bytes go to /dev/full, which refuses them as a full disk does.
+    PdfWriterDriver onFullDisk(h.registry, h.ui, [](int, const QByteArray& bytes) {
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        const int error = full < 0 ? errno : platform::writeAllBytes(full, bytes);
+        if (full >= 0)
+            ::close(full);
+        return error;
+    });
+    setValues(out + "/full_1.pdf", "1");
+    onFullDisk.print({"full", test::samplePdf("full")});
+    // A folder whose name is too long for the file system.
+    setValues(out + "/" + QString(300, 'd') + "/long_2.pdf", "1");
+    h.pdfWriter.print({"long", test::samplePdf("long")});
+
+    ASSERT_EQ(h.ui.boxes().size(), 2u);
+    EXPECT_TRUE(h.ui.boxes()[0].request.text.contains(out + "/full_1.pdf"));
+    EXPECT_TRUE(h.ui.boxes()[0].request.text.endsWith("No space left on device"))
+        << h.ui.boxes()[0].request.text.toStdString();
+    EXPECT_TRUE(h.ui.boxes()[1].request.text.endsWith("File name too long"))
+        << h.ui.boxes()[1].request.text.toStdString();
+    EXPECT_TRUE(filesIn(out).isEmpty()); // neither a half file nor a temporary one
 }
 
 TEST_F(PdfWriterDriverTest, AnExistingFileIsReplacedWhole) {

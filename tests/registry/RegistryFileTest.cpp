@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace pendrel::platform;
@@ -242,4 +243,82 @@ TEST(RegistryFileTest, MalformedTextIsRefusedWithTheLineThatIsWrong) {
     }
     EXPECT_TRUE(parseRegistryFile("").ok);
     EXPECT_TRUE(parseRegistryFile(" \r\n\r\n").ok);
+}
+
+TEST(RegistryFileTest, LinesThatCannotBeReadAreWrittenBackWhereTheyKeepTheirMeaning) {
+    const QByteArray text = "REGEDIT5\n"            // not the first line it must be
+                            "\"early\"=\"value\"\n" // before the first key
+                            "[HKEY_CURRENT_USER\\Gone]\n"
+                            "\"ok\"=\"1\"\n"
+                            "\"bad\"=hex:zz\n"
+                            "[HKEY_CURRENT_USER\\Stays]\n"
+                            "\"x\"=hex:01,\\\n"
+                            "  0g\n"              // the data goes wrong here
+                            "\"z\"=\"caf\xE9\"\n" // not UTF-8: kept as its bytes
+                            "[-HKEY_CURRENT_USER\\Removed]\n\n"
+                            "\"y\"=\"2\"\n" // unclear: all of it stays
+                            "[HKEY_LOCAL_MACHINE\\Other]\n"
+                            "\"m\"=\"n\"\n";
+    const auto keptTexts = [](const RegistryFileContents& contents) {
+        QList<QByteArray> texts;
+        for (const RegistryKeptLines& lines : contents.kept)
+            texts << lines.text;
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const RegistryFileContents first = parseRegistryFile(text, HKEY_CURRENT_USER);
+    EXPECT_FALSE(first.ok);
+    ASSERT_EQ(first.kept.size(), 7u);
+    EXPECT_EQ(first.kept[0].line, 1);
+    EXPECT_EQ(first.kept[3].text, "\"x\"=hex:01,\\\n  0g\n");
+    EXPECT_EQ(first.kept[5].text, "[-HKEY_CURRENT_USER\\Removed]\n\n\"y\"=\"2\"\n");
+
+    RegistryKey hive("HKEY_CURRENT_USER");
+    for (const RegistryFileKey& key : first.keys) {
+        EXPECT_FALSE(key.remove); // the unclear deletion does not happen
+        applyRegistryFileKey(hive, key);
+    }
+    hive.removeSubKey("Gone"); // deleted since, with the line that was wrong in it
+    const QByteArray written = formatRegistryFile(HKEY_CURRENT_USER, hive, first.kept);
+    EXPECT_TRUE(written.startsWith("Windows Registry Editor Version 5.00\n\nREGEDIT5\n"
+                                   "\"early\"=\"value\"\n\n[HKEY_CURRENT_USER]\n"))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains("[HKEY_CURRENT_USER\\Stays]\n\"x\"=hex:01,\\\n  0g\n"
+                                 "\"z\"=\"caf\xE9\"\n"))
+        << written.toStdString();
+    EXPECT_TRUE(written.contains("\n\n[HKEY_CURRENT_USER\\Gone]\n\"bad\"=hex:zz\n\n"))
+        << written.toStdString();
+
+    // Read again, the same lines are kept and nothing else; from then on a write
+    // gives the same text.
+    const RegistryFileContents second = parseRegistryFile(written, HKEY_CURRENT_USER);
+    EXPECT_EQ(keptTexts(second), keptTexts(first));
+    RegistryKey reread("HKEY_CURRENT_USER");
+    for (const RegistryFileKey& key : second.keys)
+        applyRegistryFileKey(reread, key);
+    ASSERT_NE(reread.find({"Stays"}), nullptr);
+    EXPECT_EQ(reread.find({"Stays"})->valueCount(), 0u);
+    const QByteArray settled = formatRegistryFile(HKEY_CURRENT_USER, reread, second.kept);
+    const RegistryFileContents third = parseRegistryFile(settled, HKEY_CURRENT_USER);
+    RegistryKey again("HKEY_CURRENT_USER");
+    for (const RegistryFileKey& key : third.keys)
+        applyRegistryFileKey(again, key);
+    EXPECT_EQ(formatRegistryFile(HKEY_CURRENT_USER, again, third.kept), settled);
+}
+
+TEST(RegistryFileTest, AFileOfNothingButBytesIsKeptByteForByte) {
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i) {
+        const char byte = static_cast<char>((i * 7919 + i / 13) % 256);
+        noise.append(byte == ';' ? 'x' : byte); // no comment lines, which are not kept
+    }
+    const RegistryFileContents contents = parseRegistryFile(noise, HKEY_CURRENT_USER);
+    EXPECT_TRUE(contents.keys.empty());
+    const QByteArray written =
+        formatRegistryFile(HKEY_CURRENT_USER, RegistryKey("HKEY_CURRENT_USER"), contents.kept);
+    for (QByteArray line : noise.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        EXPECT_TRUE(written.contains(line));
+    }
 }

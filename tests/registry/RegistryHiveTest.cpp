@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace pendrel::platform;
@@ -70,46 +71,97 @@ TEST(RegistryHiveTest, AFileEditedInPlaceIsReadAgain) {
     EXPECT_EQ(readText(registry, HKEY_CURRENT_USER, "Software\\Edited", "Name"), "after the edit");
 }
 
-TEST(RegistryHiveTest, AnUnparsableHiveIsKeptAsideWithAMessageAndAnEmptyOneTakesItsPlace) {
+TEST(RegistryHiveTest, AHiveWithABadSectionKeepsEveryGoodValueAndLosesNothingAcrossWrites) {
     pendrel::test::TempFolder folder;
-    const QByteArray broken = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Kept]\n"
-                              "\"Half written=\n";
-    folder.write("HKCU.reg", broken);
-    Registry registry(folder.path());
+    // Keys pasted by hand without their root, between keys the program wrote.
+    const QByteArray original =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows]\r\n"
+        "\"Device\"=\"Office Laser,winspool,Ne00:\"\r\n\r\n"
+        "[\\Identities]\r\n" // line 6
+        "\"Default User ID\"=\"{A1}\"\r\n\r\n"
+        "; pasted from the old machine\r\n"
+        "[\\Identities\\{A1}]\r\n" // line 10
+        "\"Store Root\"=\"%UserProfile%\\\\Mail\"\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Tarnwick PDF Writer]\r\n"
+        "\"OutputFile\"=\"/home/u/out/a_1.pdf\"\r\n"
+        "\"Copies\"=dword:zz\r\n" // line 15
+        "\"BypassSaveAs\"=\"1\"\r\n";
+    folder.write("HKCU.reg", original);
+    const QString windowsKey = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+    const QString writerKey = "Software\\Tarnwick PDF Writer";
+    const auto expectGoodValues = [&](Registry& registry) {
+        EXPECT_EQ(readText(registry, HKEY_CURRENT_USER, windowsKey, "Device"),
+                  "Office Laser,winspool,Ne00:");
+        EXPECT_EQ(readText(registry, HKEY_CURRENT_USER, writerKey, "BypassSaveAs"), "1");
+        HKEY key = 0;
+        EXPECT_EQ(registry.openKey(HKEY_CURRENT_USER, "Identities", &key), ERROR_FILE_NOT_FOUND);
+    };
 
-    HKEY key = 0;
-    EXPECT_EQ(registry.openKey(HKEY_CURRENT_USER, "Kept", &key), ERROR_FILE_NOT_FOUND);
-    const std::vector<QString> warnings = registry.takeWarnings();
+    Registry program(folder.path());
+    expectGoodValues(program);
+    EXPECT_EQ(readText(program, HKEY_CURRENT_USER, writerKey, "OutputFile"), "/home/u/out/a_1.pdf");
+    std::vector<QString> warnings = program.takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].contains(folder.file("HKCU.reg"))) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains("line 4")) << warnings[0].toStdString();
+    for (const char* part : {"HKCU.reg", "line 6: \"\\Identities\" does not start with a root",
+                             "line 10:", "line 15: dword:"})
+        EXPECT_TRUE(warnings[0].contains(part)) << part << " in " << warnings[0].toStdString();
+    EXPECT_TRUE(program.takeWarnings().empty()); // told once
 
-    const QStringList aside = QDir(folder.path()).entryList({"HKCU.reg.broken-*"});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(warnings[0].contains(aside[0]));
-    EXPECT_EQ(readFile(folder.file(aside[0])), broken); // kept as it was
-    EXPECT_TRUE(parseRegistryFile(readFile(folder.file("HKCU.reg"))).ok);
+    // The first write keeps the file as it was beside it, and the lines in it.
+    HKEY key = 0;
+    ASSERT_EQ(program.createKey(HKEY_CURRENT_USER, writerKey, &key), ERROR_SUCCESS);
+    ASSERT_EQ(program.setString(key, "OutputFile", "/home/u/out/b_2.pdf"), ERROR_SUCCESS);
+    const QStringList copies = QDir(folder.path()).entryList({"HKCU.reg.broken-*"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(folder.file(copies[0])), original);
+    const QByteArray rewritten = readFile(folder.file("HKCU.reg"));
+    for (const char* line : {"[\\Identities]\n\"Default User ID\"=\"{A1}\"\n",
+                             "[\\Identities\\{A1}]\n\"Store Root\"=\"%UserProfile%\\\\Mail\"\n",
+                             "\"Copies\"=dword:zz\n"})
+        EXPECT_TRUE(rewritten.contains(line)) << line << " in\n" << rewritten.toStdString();
 
-    // The new hive works, and nobody is told twice.
-    ASSERT_EQ(registry.createKey(HKEY_CURRENT_USER, "Fresh", &key), ERROR_SUCCESS);
-    Registry other(folder.path());
-    EXPECT_EQ(other.openKey(HKEY_CURRENT_USER, "Fresh", &key), ERROR_SUCCESS);
-    EXPECT_TRUE(registry.takeWarnings().empty());
-    EXPECT_TRUE(other.takeWarnings().empty());
+    // Another process reads the same values and the same lines; its writes make
+    // no further copy, and change nothing else.
+    Registry driver(folder.path());
+    expectGoodValues(driver);
+    EXPECT_EQ(readText(driver, HKEY_CURRENT_USER, writerKey, "OutputFile"), "/home/u/out/b_2.pdf");
+    EXPECT_EQ(driver.takeWarnings().size(), 1u);
+    ASSERT_EQ(driver.setString(HKEY_CURRENT_USER, "Jobs", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(program.setString(key, "OutputFile", "/home/u/out/b_2.pdf"), ERROR_SUCCESS);
+    EXPECT_EQ(QDir(folder.path()).entryList({"HKCU.reg.broken-*"}).size(), 1);
+    QByteArray again = readFile(folder.file("HKCU.reg"));
+    again.replace("\"Jobs\"=\"1\"\n", "");
+    EXPECT_EQ(again, rewritten);
+
+    // Once the user puts the root in front, the pasted keys take effect.
+    folder.write("HKCU.reg", again.replace("[\\Identities", "[HKEY_CURRENT_USER\\Identities"));
+    Registry mended(folder.path());
+    EXPECT_EQ(readText(mended, HKEY_CURRENT_USER, "Identities\\{A1}", "Store Root"),
+              "%UserProfile%\\Mail");
+    const std::vector<QString> left = mended.takeWarnings();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].contains("dword:")) << left[0].toStdString();
+    EXPECT_FALSE(left[0].contains("Identities")) << left[0].toStdString();
 }
 
-TEST(RegistryHiveTest, AHiveFileHoldingAnotherRootsKeysIsKeptAsideToo) {
+TEST(RegistryHiveTest, KeysOfAnotherRootInAHiveFileStayThereUnread) {
     pendrel::test::TempFolder folder;
-    folder.write("HKLM.reg", "Windows Registry Editor Version 5.00\n\n"
-                             "[HKEY_CURRENT_USER\\Pasted\\Into\\The\\Wrong\\File]\n");
+    const QByteArray pasted = "[HKEY_CURRENT_USER\\Pasted\\Into\\The\\Wrong\\File]\n\"a\"=\"b\"\n";
+    folder.write("HKLM.reg", "Windows Registry Editor Version 5.00\n\n" + pasted +
+                                 "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Mail]\n"
+                                 "@=\"Microsoft Outlook\"\n");
     Registry registry(folder.path());
-    // The replacement machine hive is a fresh one: it holds what the installation provides.
     EXPECT_EQ(readText(registry, HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail", ""),
               "Microsoft Outlook");
+    EXPECT_EQ(readText(registry, HKEY_CURRENT_USER, "Pasted\\Into\\The\\Wrong\\File", "a"), "<2>");
     const std::vector<QString> warnings = registry.takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].contains("HKEY_CURRENT_USER")) << warnings[0].toStdString();
-    EXPECT_EQ(QDir(folder.path()).entryList({"HKLM.reg.broken-*"}).size(), 1);
+    EXPECT_TRUE(warnings[0].contains("line 3: the key belongs to HKEY_CURRENT_USER"))
+        << warnings[0].toStdString();
+
+    ASSERT_EQ(registry.setString(HKEY_LOCAL_MACHINE, "x", "y"), ERROR_SUCCESS);
+    EXPECT_TRUE(readFile(folder.file("HKLM.reg")).contains(pasted));
 }
 
 TEST(RegistryHiveTest, AHiveFileThatCannotBeReadFailsEveryCallAndIsNotReplaced) {
