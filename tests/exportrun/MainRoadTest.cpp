@@ -6,7 +6,7 @@
 #include "app/Form1.h"
 #include "app/ListView.h"
 #include "app/MailPrinting.h"
-#include "export/OutputFileName.h"
+#include "export/DriverFileSteps.h"
 #include "outlook/PstOutlook.h"
 #include "support/AppHarness.h"
 
