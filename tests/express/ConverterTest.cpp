@@ -94,6 +94,7 @@ TEST_F(ConverterTest, WholeFilesUnderOddNamesConvertWithoutClashes) {
         const Outcome outcome = convert(input);
         EXPECT_EQ(outcome.exitCode, 0) << input.toStdString();
         EXPECT_TRUE(outcome.lines.isEmpty()) << outcome.last().toStdString();
+        EXPECT_EQ(QFileInfo(input).size(), fixture.size()); // read, never touched
     }
     const QStringList names = messages();
     EXPECT_EQ(names.size(), 5 * 28);
