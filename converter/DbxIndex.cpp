@@ -103,10 +103,8 @@ std::int64_t DbxIndex::expectedCount() const {
 }
 
 const DbxMessage* DbxIndex::find(std::uint32_t offset) const {
-    for (const DbxMessage& message : messages)
-        if (message.offset == offset && offset != 0)
-            return &message;
-    return nullptr;
+    const auto found = positions.find(offset);
+    return offset != 0 && found != positions.end() ? &messages[found->second] : nullptr;
 }
 
 DbxIndex readDbxIndex(QByteArrayView bytes) {
@@ -172,6 +170,8 @@ DbxIndex readDbxIndex(QByteArrayView bytes) {
         // Children in file order: the first child is taken first.
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
+    for (std::size_t i = 0; i < index.messages.size(); ++i)
+        index.positions.emplace(index.messages[i].offset, i);
     return index;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace dbxtoeml {
@@ -22,6 +23,7 @@ struct DbxIndex {
     std::uint32_t declaredCount = 0; // the count the file header gives
     QString indexProblem;            // empty when the whole index tree can be read
     std::vector<DbxMessage> messages;
+    std::unordered_map<std::uint32_t, std::size_t> positions; // message offset -> index
 
     // How many messages the file holds as far as can be told: the index's own
     // entries, or the header's count when the index is damaged and that is more.

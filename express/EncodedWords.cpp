@@ -203,7 +203,11 @@ QString decodeEncodedWords(const QString& value) {
         }
         // Blanks between two decoded runs go as well.
         const QStringView before = QStringView(value).sliced(written, words[first].begin - written);
-        const std::optional<QString> text = toUnicode(words[first].charset, bytes);
+        std::optional<QString> text = toUnicode(words[first].charset, bytes);
+        if (!text && last > first) { // one bad word need not spoil its neighbours
+            last = first;
+            text = toUnicode(words[first].charset, words[first].bytes);
+        }
         if (!(text && decodedBefore && onlyBlanks(before)))
             result += before;
         if (text)

@@ -51,7 +51,9 @@ TEST(EncodedWordsTest, WhatCannotBeDecodedStaysAsWritten) {
              "plain text, a = sign and a ? mark", // nothing encoded
          })
         EXPECT_EQ(decoded(asWritten), QString::fromUtf8(asWritten)) << asWritten;
-    // A broken word beside a good one: the good one is decoded, blanks kept.
+    // A broken word beside good ones: they are decoded, blanks next to it kept.
+    EXPECT_EQ(decoded("=?utf-8?Q?ok?= =?utf-8?Q?=FF?= =?utf-8?Q?fine?="),
+              "ok =?utf-8?Q?=FF?= fine");
     EXPECT_EQ(decoded("=?x-unknown?Q?a?= =?utf-8?Q?b=C3=A9?="),
               QString::fromUtf8("=?x-unknown?Q?a?= bé"));
 }
