@@ -60,9 +60,15 @@ bool DBXFiles::IsExcludedDBX(const QString& fileName) {
 
 void DBXFiles::GetDBXFilesInPath(const QString& strPath, QStringList& arrFiles) {
     arrFiles.clear();
-    for (const QString& name : platform::findFiles(strPath + QStringLiteral("*.dbx")))
+    // Windows writes a store folder without its final separator; joined as it
+    // stands, "...\\Outlook Express" + "*.dbx" would list the parent folder.
+    QString folder = strPath;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) &&
+        !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    for (const QString& name : platform::findFiles(folder + QStringLiteral("*.dbx")))
         if (!IsExcludedDBX(name))
-            arrFiles << strPath + name;
+            arrFiles << folder + name;
 }
 
 } // namespace pendrel::express

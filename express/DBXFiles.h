@@ -18,9 +18,9 @@ public:
     // its "Store Root" value.
     QStringList GetStoreFolder();
 
-    // The DBX files of a store folder text (the folder's own text followed
-    // directly by each name), in the file search's order, without the two files
-    // that hold no mail.
+    // The DBX files of a store folder text, in the file search's order, without
+    // the two files that hold no mail. Each path is the folder text followed by
+    // the name; a text that does not end in a separator gets "/" first.
     void GetDBXFilesInPath(const QString& strPath, QStringList& arrFiles);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
+#include "express/EncodedWords.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/LegacyText.h"
@@ -83,7 +84,23 @@ QString GetData(core::AppContext& ctx, const QString& text, const QString& name)
                 end = all.size();
             const QStringView line = all.sliced(start, end - start);
             if (line.size() >= prefix && line.startsWith(name) && line[name.size()] == u':') {
-                result = trimSpaces(line.sliced(prefix)).toString();
+                if (name == QLatin1String("Date")) { // the date is shown as written
+                    result = trimSpaces(line.sliced(prefix)).toString();
+                    return;
+                }
+                // Unfolding: a line break followed by a blank continues the value;
+                // the break goes, the blank stays.
+                QString value = line.sliced(prefix).toString();
+                qsizetype next = end + lineEnd.size();
+                while (end < all.size() && next < all.size() &&
+                       (all[next] == u' ' || all[next] == u'\t')) {
+                    end = all.indexOf(lineEnd, next);
+                    if (end < 0)
+                        end = all.size();
+                    value += all.sliced(next, end - next);
+                    next = end + lineEnd.size();
+                }
+                result = decodeEncodedWords(trimSpaces(value).toString());
                 return;
             }
             start = end + lineEnd.size();

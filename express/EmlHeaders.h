@@ -19,8 +19,11 @@ QString ReadFileText(const QString& path);
 
 // The value of the first line of the text that starts with name + ":" (case
 // matters), with the spaces around it removed (tabs stay); "" when no line does.
-// Lines end at CR LF only; a folded value ends with its first line. The whole
-// text is searched, so a body line counts when the header block lacks the name.
+// Lines end at CR LF only. The whole text is searched, so a body line counts when
+// the header block lacks the name. Every value but the "Date" one is read as the
+// user reads it: a folded value is unfolded (a CR LF before a blank goes) and its
+// encoded words are decoded (see decodeEncodedWords); the date stays as written
+// on its line.
 QString GetData(core::AppContext& ctx, const QString& text, const QString& name);
 
 // Appends one row per .eml file of the folder that has a "Date" line: the "From"

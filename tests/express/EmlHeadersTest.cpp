@@ -90,14 +90,37 @@ TEST_F(EmlHeadersTest, HeaderLinesMatchByExactNameAndColonWithOnlySpacesTrimmed)
     EXPECT_EQ(value(text, "Subject"), "word");
     EXPECT_EQ(value(text, "To"), "\tindented");
     EXPECT_EQ(value(text, "From"), ""); // a line as long as the name alone
-    // The first line wins, body lines included; a folded value keeps its first line.
-    EXPECT_EQ(value("Subject: first\r\n second\r\n\r\nDate: in body\r\nDate: 2", "Subject"),
-              "first");
-    EXPECT_EQ(value("Subject: first\r\n second\r\n\r\nDate: in body\r\nDate: 2", "Date"),
-              "in body");
+    // The first line wins, body lines included.
+    EXPECT_EQ(value("Subject: first\r\n\r\nDate: in body\r\nDate: 2", "Date"), "in body");
     // A bare line feed does not end a line.
     EXPECT_EQ(value("Date: d\nFrom: f\n", "Date"), "d\nFrom: f\n");
     EXPECT_EQ(value("X: 1\nDate: d\n", "Date"), "");
+    EXPECT_TRUE(h.ui.boxes().empty());
+}
+
+TEST_F(EmlHeadersTest, ValuesAreUnfoldedAndDecodedButTheDateStaysAsWritten) {
+    const QString text =
+        QString::fromUtf8("From: =?iso-8859-1?Q?Jo=E3o?= <joao@x>\r\n"
+                          "To: =?koi8-r?B?8NLJ18XU?= <a@x>,\r\n =?utf-8?Q?Z=C3=A9?= <b@x>\r\n"
+                          "Subject: =?utf-8?Q?Fw:_Cat=C3=B3lica_EAD_-_Novidades_Atu?=\r\n"
+                          "\t=?utf-8?Q?alizadas:_Rematr=C3=ADcula?=\r\n"
+                          "Date: =?utf-8?Q?Mon?=, 10 Feb 2025\r\n"
+                          " 16:27:20 -0300\r\n"
+                          "X-Folded: one\r\n"
+                          "\r\n"
+                          " body line that begins with a blank\r\n");
+    EXPECT_EQ(value(text, "From"), QString::fromUtf8("João <joao@x>"));
+    EXPECT_EQ(value(text, "To"), QString::fromUtf8("Привет <a@x>, Zé <b@x>"));
+    EXPECT_EQ(value(text, "Subject"),
+              QString::fromUtf8("Fw: Católica EAD - Novidades Atualizadas: Rematrícula"));
+    EXPECT_EQ(value(text, "Date"), "=?utf-8?Q?Mon?=, 10 Feb 2025");
+    // Unfolding stops at the first line that does not begin with a blank.
+    EXPECT_EQ(value(text, "X-Folded"), "one");
+    // A plain folded value keeps the blank that began its next line.
+    EXPECT_EQ(value("Subject: first\r\n  second  \r\n", "Subject"), "first  second");
+    EXPECT_EQ(value("Subject: =?bogus?Q?x?=\r\n", "Subject"), "=?bogus?Q?x?=");
+    // A value on the last line of the text, with nothing after it.
+    EXPECT_EQ(value("Subject: =?utf-8?Q?end?=", "Subject"), "end");
     EXPECT_TRUE(h.ui.boxes().empty());
 }
 
@@ -133,28 +156,32 @@ TEST_F(EmlHeadersTest, AUtf16FileMissesTheHeaderOnItsFirstLine) {
     EXPECT_EQ(row(1), (QStringList{"", QString::fromUtf8("\u0411\u043E\u0431"), "", "Wed"}));
 }
 
-TEST_F(EmlHeadersTest, EveryDatedMessageOfAConvertedStoreIsListed) {
+TEST_F(EmlHeadersTest, EveryDatedMessageOfAConvertedStoreIsListedAsItReads) {
+    const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
     const QString fixture = PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx";
-    const QString converter = QStandardPaths::findExecutable("undbx");
-    if (converter.isEmpty() || !QFile::exists(fixture))
-        FAIL() << "undbx or the DBX fixture is missing";
-    const QString out = h.root.file("converted");
-    QDir().mkpath(out);
-    // "-s": names the converter can write in any locale, so every file can be reopened.
-    ASSERT_EQ(QProcess::execute(converter, {"-s", "-v", "0", fixture, out}), 0);
+    if (QStandardPaths::findExecutable("undbx").isEmpty() || !QFile::exists(converter) ||
+        !QFile::exists(fixture))
+        FAIL() << "undbx, the converter or the DBX fixture is missing";
     QDir().mkpath(folder);
-    const QDir sub(out + "/inbox-sample"); // the converter writes into a folder per store
-    for (const QString& name : sub.entryList({"*.eml"}, QDir::Files))
-        ASSERT_TRUE(QFile::rename(sub.filePath(name), folder + "/" + name));
+    ASSERT_EQ(QProcess::execute(converter, {fixture, folder}), 0);
     parse();
     EXPECT_EQ(list.count(), 28);
     ASSERT_EQ(names.size(), list.count());
+    QStringList subjects;
     for (int k = 1; k <= list.count(); ++k) {
         const QString text = express::ReadFileText(folder + "/" + names[k - 1]);
         EXPECT_EQ(row(k), (QStringList{value(text, "From"), value(text, "To"),
                                        value(text, "Subject"), value(text, "Date")}));
         EXPECT_FALSE(list.subItem(k, 3).isEmpty());
+        for (int column : {0, 1, 2})
+            EXPECT_FALSE(row(k)[column].contains("=?")) << row(k)[column].toStdString();
+        subjects << list.subItem(k, 2);
     }
+    EXPECT_TRUE(subjects.contains(
+        QString::fromUtf8("Fw: Católica EAD - Novidades Atualizadas: Rematrícula")));
+    EXPECT_TRUE(
+        subjects.contains(QString::fromUtf8("Fw: 💼 Estagiário, o UCB Integra quer ouvir você!")))
+        << subjects.join(" | ").toStdString();
     EXPECT_TRUE(h.ui.boxes().empty());
 }
 

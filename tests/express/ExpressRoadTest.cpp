@@ -37,9 +37,7 @@ QByteArray identityExport(const QString& id, const QString& storeRoot) {
         .toUtf8();
 }
 
-// DISABLED_ until the message list decodes header values and the store search
-// joins a store folder written without a final separator; enable it then.
-TEST(ExpressRoadTest, DISABLED_AnIdentitysStoreBecomesOnePdfPerMessage) {
+TEST(ExpressRoadTest, AnIdentitysStoreBecomesOnePdfPerMessage) {
     const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
     const QString fixture = QStringLiteral(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx");
     if (QStandardPaths::findExecutable("undbx").isEmpty() || !QFile::exists(converter) ||
@@ -91,7 +89,8 @@ TEST(ExpressRoadTest, DISABLED_AnIdentitysStoreBecomesOnePdfPerMessage) {
         EXPECT_FALSE(name.contains("=?") || name.contains("?=")) << name.toStdString();
     const QRegularExpression news(
         QString::fromUtf8("^Fw  Católica EAD - Novidades Atualizadas  Rematrícula_\\d+\\.pdf$"));
-    EXPECT_EQ(pdfs.filter(news).size(), 1) << pdfs.join('\n').toStdString();
+    // The store holds that message twice (sent six seconds apart).
+    EXPECT_EQ(pdfs.filter(news).size(), 2) << pdfs.join('\n').toStdString();
     EXPECT_TRUE(QDir(ctx.programFolder).entryList({"*.eml", "*.mht"}, QDir::Files).isEmpty());
     EXPECT_EQ(h.printers.defaultPrinter(), "Office");
 }

@@ -88,11 +88,24 @@ TEST_F(StoreDiscoveryTest, OnlyTheExactProfileReferenceIsReplaced) {
     EXPECT_EQ(files.GetStoreFolder(), QStringList{"%USERPROFILE%/Local Settings/Mail/"});
 }
 
-TEST_F(StoreDiscoveryTest, AFolderTextWithoutAFinalSeparatorIsJoinedAsItStands) {
-    storeFolder("Mail", {"Inbox.dbx"});
-    identity("{1}", "%UserProfile%\\Local Settings\\Mail");
+TEST_F(StoreDiscoveryTest, AStoreRootAsWindowsWritesItListsItsOwnFolder) {
+    // Windows writes the store folder without a final separator; beside it lies a
+    // file whose name merely starts with the folder's name.
+    const QString store = storeFolder("Microsoft/Outlook Express", {"Inbox.dbx", "Sent.dbx"});
+    storeFolder("Microsoft", {"Outlook Express Backup.dbx"});
+    identity("{1}", "%UserProfile%\\Local Settings\\Microsoft\\Outlook Express");
     form->PushButton14->click();
-    EXPECT_TRUE(rows().isEmpty()); // ".../Mail*.dbx" matches nothing inside the folder
+    EXPECT_EQ(rows(), (QStringList{store + "Inbox.dbx", store + "Sent.dbx"}));
+
+    // A folder text that ends in a separator gives the same paths, no doubled "/".
+    express::RegStuff reg(h.registry, h.ui);
+    express::DBXFiles files(reg, QDir::homePath());
+    QStringList found;
+    files.GetDBXFilesInPath(store, found);
+    EXPECT_EQ(found, rows());
+    files.GetDBXFilesInPath(store.chopped(1), found);
+    EXPECT_EQ(found, rows());
+    EXPECT_TRUE(h.ui.boxes().empty());
 }
 
 TEST_F(StoreDiscoveryTest, WithoutAnyIdentityOneReportAndTheListStaysAsItWas) {
