@@ -13,8 +13,8 @@ namespace {
 const QString kPicturePrefix = QStringLiteral("pendrel-page://picture/");
 
 bool isNameChar(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c >= 0x80;
 }
 
 bool isHex(QChar c) {
@@ -81,20 +81,20 @@ QString browserAddress(QString value) {
 
 const QSet<QByteArray>& addressAttributes() {
     static const QSet<QByteArray> names{
-        "src",      "background", "href",     "srcset",   "poster",  "action",
-        "formaction", "data",     "lowsrc",   "dynsrc",   "cite",    "longdesc",
-        "usemap",   "ping",       "codebase", "archive",  "manifest", "icon",
-        "profile",  "classid",    "imagesrcset", "xlink:href", "content"};
+        "src",        "background", "href",        "srcset",     "poster",   "action",
+        "formaction", "data",       "lowsrc",      "dynsrc",     "cite",     "longdesc",
+        "usemap",     "ping",       "codebase",    "archive",    "manifest", "icon",
+        "profile",    "classid",    "imagesrcset", "xlink:href", "content"};
     return names;
 }
 
 const QSet<QByteArray>& forbiddenElements() {
     static const QSet<QByteArray> names{
-        "script",  "iframe", "frame",   "frameset", "object",   "embed",  "applet",
-        "base",    "link",   "meta",    "form",     "input",    "button", "textarea",
-        "select",  "svg",    "math",    "template", "noscript", "video",  "audio",
-        "source",  "noembed", "noframes", "xmp",    "plaintext", "title", "param",
-        "image",   "area",   "map",     "portal",   "isindex",  "keygen"};
+        "script", "iframe",  "frame",    "frameset", "object",    "embed",  "applet",
+        "base",   "link",    "meta",     "form",     "input",     "button", "textarea",
+        "select", "svg",     "math",     "template", "noscript",  "video",  "audio",
+        "source", "noembed", "noframes", "xmp",      "plaintext", "title",  "param",
+        "image",  "area",    "map",      "portal",   "isindex",   "keygen"};
     return names;
 }
 
@@ -145,8 +145,8 @@ QString unsafeElement(const GumboNode* node) {
 } // namespace
 
 QString unsafeContent(const QString& cleanedHtml) {
-    const QByteArray page = "<!DOCTYPE html><html><head></head><body><div>" +
-                            cleanedHtml.toUtf8() + "</div></body></html>";
+    const QByteArray page = "<!DOCTYPE html><html><head></head><body><div>" + cleanedHtml.toUtf8() +
+                            "</div></body></html>";
     GumboOutput* output =
         gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), page.size());
     QString found;

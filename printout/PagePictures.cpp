@@ -44,13 +44,14 @@ PictureReference PagePictures::byDataAddress(const QString& address) {
     const bool base64 = head.endsWith(QLatin1String(";base64"));
     // A data address larger than the limit decodes to more than the limit's worth
     // only when it is not base64; decode either way and judge the bytes.
-    const QByteArray data = base64 ? QByteArray::fromBase64(payload)
-                                   : QByteArray::fromPercentEncoding(payload);
+    const QByteArray data =
+        base64 ? QByteArray::fromBase64(payload) : QByteArray::fromPercentEncoding(payload);
     if (data.isEmpty())
         return {};
     const QString type = head.mid(5).section(u';', 0, 0).trimmed();
     const QString name = QStringLiteral("picture %1 (%2)").arg(++dataPictures_).arg(type);
-    return add(data, type, name, QStringLiteral("data:") + platform::PageDocument::pictureName(data));
+    return add(data, type, name,
+               QStringLiteral("data:") + platform::PageDocument::pictureName(data));
 }
 
 PictureReference PagePictures::add(const QByteArray& data, QString type, const QString& name,
@@ -100,8 +101,9 @@ qsizetype PagePictures::findAttachment(const QString& id) const {
         });
     if (found < 0)
         found = search([&](const AttachmentContent& a) {
-            return !a.fileName.isEmpty() && (a.fileName.compare(id, Qt::CaseInsensitive) == 0 ||
-                                             a.fileName.compare(beforeAt, Qt::CaseInsensitive) == 0);
+            return !a.fileName.isEmpty() &&
+                   (a.fileName.compare(id, Qt::CaseInsensitive) == 0 ||
+                    a.fileName.compare(beforeAt, Qt::CaseInsensitive) == 0);
         });
     return found;
 }

@@ -127,28 +127,28 @@ platform::PageDocument printoutHtml(const outlook::ItemContent& item, const QLoc
     const QString page =
         QStringLiteral(
             "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
-               "<style>\n"
-               "body { margin: 0; font-family: %2; font-size: 10pt; color: #000; "
-               "background: #fff; }\n"
-               "table.pendrel-header { border-collapse: collapse; margin: 0 0 4pt 0; "
-               "font-family: %2; font-size: 10pt; color: #000; }\n"
-               "table.pendrel-header th { text-align: left; vertical-align: top; "
-               "font-weight: bold; padding: 0 10pt 2pt 0; white-space: nowrap; }\n"
-               "table.pendrel-header td { text-align: left; vertical-align: top; "
-               "font-weight: normal; padding: 0 0 2pt 0; overflow-wrap: anywhere; }\n"
-               "hr.pendrel-rule { border: 0; border-top: 1.5pt solid #000; margin: 0 0 10pt 0; "
-               "}\n"
-               ".pendrel-plain { font-family: %2; white-space: pre-wrap; word-wrap: break-word; "
-               "overflow-wrap: anywhere; }\n"
-               ".pendrel-body img { max-width: 100%; height: auto; }\n"
-               // Word's "div.Section1 { page: Section1 }" would start the body on
-               // a page of its own.
-               ".pendrel-body, .pendrel-body * { page: auto !important; }\n"
-               ".pendrel-omitted-picture { display: inline-block; border: 1pt dashed #888; "
-               "padding: 2pt 4pt; color: #444; }\n"
-               "</style></head><body>\n"
-               "<table class=\"pendrel-header\">\n%3</table>\n<hr class=\"pendrel-rule\">\n")
-               .arg(escapeHtml(item.subject), kFontStack, header) +
+            "<style>\n"
+            "body { margin: 0; font-family: %2; font-size: 10pt; color: #000; "
+            "background: #fff; }\n"
+            "table.pendrel-header { border-collapse: collapse; margin: 0 0 4pt 0; "
+            "font-family: %2; font-size: 10pt; color: #000; }\n"
+            "table.pendrel-header th { text-align: left; vertical-align: top; "
+            "font-weight: bold; padding: 0 10pt 2pt 0; white-space: nowrap; }\n"
+            "table.pendrel-header td { text-align: left; vertical-align: top; "
+            "font-weight: normal; padding: 0 0 2pt 0; overflow-wrap: anywhere; }\n"
+            "hr.pendrel-rule { border: 0; border-top: 1.5pt solid #000; margin: 0 0 10pt 0; "
+            "}\n"
+            ".pendrel-plain { font-family: %2; white-space: pre-wrap; word-wrap: break-word; "
+            "overflow-wrap: anywhere; }\n"
+            ".pendrel-body img { max-width: 100%; height: auto; }\n"
+            // Word's "div.Section1 { page: Section1 }" would start the body on
+            // a page of its own.
+            ".pendrel-body, .pendrel-body * { page: auto !important; }\n"
+            ".pendrel-omitted-picture { display: inline-block; border: 1pt dashed #888; "
+            "padding: 2pt 4pt; color: #444; }\n"
+            "</style></head><body>\n"
+            "<table class=\"pendrel-header\">\n%3</table>\n<hr class=\"pendrel-rule\">\n")
+            .arg(escapeHtml(item.subject), kFontStack, header) +
         body + QStringLiteral("\n</body></html>\n");
     return {page, pictures.shown()};
 }

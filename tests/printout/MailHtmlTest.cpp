@@ -1,9 +1,10 @@
 // The cleaning of message HTML on its own: what a message keeps, the bypasses of
 // hand-written cleaners, its style sheets, and the pictures it carries.
+#include "printout/MailHtml.h"
+
 #include "HtmlOracle.h"
 #include "PdfProbe.h"
 #include "printout/CssCleaner.h"
-#include "printout/MailHtml.h"
 #include "printout/PrintoutHtml.h"
 
 #include <QRegularExpression>
@@ -211,16 +212,18 @@ TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
     EXPECT_NE(fuzz::unsafeContent("<a href=\"jav&#x09;ascript:x\">j</a>"), "");
     EXPECT_NE(fuzz::unsafeContent("<p style=\"background:\\75rl(http://x/)\">"), "");
     EXPECT_NE(fuzz::unsafeContent("<style>@import 'x';</style>"), "");
-    EXPECT_EQ(fuzz::unsafeContent("<p style=\"background:url(pendrel-page://picture/ab)\">"
-                                  "<a href=\"https://x/\">x</a><img src=\"pendrel-page://picture/ab\">"),
-              "");
+    EXPECT_EQ(
+        fuzz::unsafeContent("<p style=\"background:url(pendrel-page://picture/ab)\">"
+                            "<a href=\"https://x/\">x</a><img src=\"pendrel-page://picture/ab\">"),
+        "");
 }
 
 TEST(CssCleaning, KeepsOrdinaryStylesAsWritten) {
-    const QString css = "p.MsoNormal, li > b { margin: 0 0 .0001pt; font-family: \"Calibri\", "
-                        "sans-serif; color: rgb(31, 73, 125); width: calc(100% - 2px) }\n"
-                        "@media print { a:not(.x) { color: #000 !important } }\n"
-                        "@font-face { font-family: \"Cambria Math\"; panose-1: 2 4 5 3 5 4 6 3 2 4 }";
+    const QString css =
+        "p.MsoNormal, li > b { margin: 0 0 .0001pt; font-family: \"Calibri\", "
+        "sans-serif; color: rgb(31, 73, 125); width: calc(100% - 2px) }\n"
+        "@media print { a:not(.x) { color: #000 !important } }\n"
+        "@font-face { font-family: \"Cambria Math\"; panose-1: 2 4 5 3 5 4 6 3 2 4 }";
     EXPECT_EQ(cleanCss(css), css);
     // Escaped Chinese font names, as Outlook writes them, read as their characters.
     EXPECT_EQ(cleanCss("font-family: \\5B8B\\4F53;"), QString::fromUtf8("font-family: 宋体;"));
@@ -239,7 +242,8 @@ TEST(CssCleaning, LeavesNoWayOutOfTheMessage) {
               "b { background: none red }");
     EXPECT_EQ(cleanCss("b { width: expression(alert(')')) }"), "b { width: none }");
     // The text can never end the <style> element it stands in.
-    EXPECT_EQ(cleanCss("b{}</style><script>x</script>"), "b{}\\3C /style>\\3C script>x\\3C /script>");
+    EXPECT_EQ(cleanCss("b{}</style><script>x</script>"),
+              "b{}\\3C /style>\\3C script>x\\3C /script>");
     EXPECT_EQ(cleanCss("b { content: \"<\\3c \" }"), "b { content: \"\\3C \\3C \" }");
 }
 
@@ -253,12 +257,10 @@ TEST(InlinePictures, ContentIdsBecomeOnePictureInAnySpelling) {
         "<img src=\"cid:one@x\"><img src='CID:<one@x>'><img src=cid:%3Cone@x%3E>"
         "<img SRC=\" cid:ONE@X\"><table><tr><td background=\"cid:two@x\">",
         pictures);
-    const QString a = platform::PageDocument::pictureAddress(
-                          platform::PageDocument::pictureName(one))
-                          .toString();
-    const QString b = platform::PageDocument::pictureAddress(
-                          platform::PageDocument::pictureName(two))
-                          .toString();
+    const QString a =
+        platform::PageDocument::pictureAddress(platform::PageDocument::pictureName(one)).toString();
+    const QString b =
+        platform::PageDocument::pictureAddress(platform::PageDocument::pictureName(two)).toString();
     EXPECT_EQ(html, QString("<div><img src=\"%1\"><img src=\"%1\"><img src=\"%1\"><img src=\"%1\">"
                             "<table><tbody><tr><td background=\"%2\"></td></tr></tbody></table>"
                             "</div>")
@@ -290,9 +292,10 @@ TEST(InlinePictures, DataAddressesAreServedByReferenceToo) {
         QString("<img src=\"%1\"><p style=\"background: url('%1')\">x</p>").arg(data), pictures);
     const QString address =
         platform::PageDocument::pictureAddress(platform::PageDocument::pictureName(png)).toString();
-    EXPECT_EQ(html, QString("<div><img src=\"%1\"><p style=\"background: url(&quot;%1&quot;)\">x</p>"
-                            "</div>")
-                        .arg(address));
+    EXPECT_EQ(html,
+              QString("<div><img src=\"%1\"><p style=\"background: url(&quot;%1&quot;)\">x</p>"
+                      "</div>")
+                  .arg(address));
     ASSERT_EQ(pictures.shown().size(), 1);
     EXPECT_EQ(pictures.shown().begin()->data, png);
 }
