@@ -54,10 +54,33 @@ QString readableCss(const QString& css) {
     return out.toLower();
 }
 
+// The text of quoted strings emptied, but for the address of a url(): a string
+// elsewhere is never fetched (the functions and rules that would fetch one are
+// judged by name).
+QString withoutStrings(const QString& css) {
+    QString out;
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        const QChar quote = css[i];
+        if (quote != u'"' && quote != u'\'') {
+            out += quote;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < css.size() && css[end] != quote && css[end] != u'\n' && css[end] != u'\r' &&
+               css[end] != u'\f')
+            end += css[end] == u'\\' ? 2 : 1;
+        const bool address = QStringView(out).trimmed().endsWith(u"url(");
+        out += address ? css.mid(i, end - i) : QString(quote);
+        out += quote;
+        i = end < css.size() && css[end] == quote ? end : end - 1;
+    }
+    return out;
+}
+
 QString unsafeCss(const QString& css) {
-    const QString text = readableCss(css);
-    static const QRegularExpression fetching(
-        QStringLiteral(R"((@import|expression\s*\(|image-set\s*\(|\bimage\s*\(|\bsrc\s*\())"));
+    const QString text = withoutStrings(readableCss(css));
+    static const QRegularExpression fetching(QStringLiteral(
+        R"((@import(?![-_a-z0-9]|[^\x00-\x7f])|expression\s*\(|image-set\s*\(|\bimage\s*\(|\bsrc\s*\())"));
     const auto bad = fetching.match(text);
     if (bad.hasMatch())
         return QStringLiteral("style with ") + bad.captured(1);

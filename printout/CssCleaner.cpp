@@ -199,6 +199,12 @@ private:
             } else {
                 out_ += name;
             }
+        } else if (QStringView(css_).mid(i_).startsWith(u"<!--")) {
+            // The "<!--" that hides a style sheet from old browsers is ignored
+            // where it stands; escaped, it would become a selector and cost the
+            // first rule.
+            out_ += u' ';
+            i_ += 4;
         } else if (c == u'<') {
             out_ += hexEscape('<');
             ++i_;

@@ -212,6 +212,8 @@ TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
     EXPECT_NE(fuzz::unsafeContent("<a href=\"jav&#x09;ascript:x\">j</a>"), "");
     EXPECT_NE(fuzz::unsafeContent("<p style=\"background:\\75rl(http://x/)\">"), "");
     EXPECT_NE(fuzz::unsafeContent("<style>@import 'x';</style>"), "");
+    // A string is not fetched, whatever it says.
+    EXPECT_EQ(fuzz::unsafeContent("<style>p { content: \"url(http://x/)\" }</style>"), "");
     EXPECT_EQ(
         fuzz::unsafeContent("<p style=\"background:url(pendrel-page://picture/ab)\">"
                             "<a href=\"https://x/\">x</a><img src=\"pendrel-page://picture/ab\">"),
@@ -225,6 +227,8 @@ TEST(CssCleaning, KeepsOrdinaryStylesAsWritten) {
         "@media print { a:not(.x) { color: #000 !important } }\n"
         "@font-face { font-family: \"Cambria Math\"; panose-1: 2 4 5 3 5 4 6 3 2 4 }";
     EXPECT_EQ(cleanCss(css), css);
+    // The comment marks around Word's style sheets cost it no rule.
+    EXPECT_EQ(cleanCss("<!--\np.a { margin: 0 }\n-->"), " \np.a { margin: 0 }\n-->");
     // Escaped Chinese font names, as Outlook writes them, read as their characters.
     EXPECT_EQ(cleanCss("font-family: \\5B8B\\4F53;"), QString::fromUtf8("font-family: 宋体;"));
 }
