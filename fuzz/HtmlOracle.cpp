@@ -29,6 +29,7 @@ QString readableCss(const QString& css) {
         if (css[i] == u'/' && i + 1 < css.size() && css[i + 1] == u'*') {
             const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? css.size() : end + 1;
+            out += u' ';
             continue;
         }
         if (css[i] != u'\\' || i + 1 >= css.size()) {
@@ -79,12 +80,16 @@ QString withoutStrings(const QString& css) {
 
 QString unsafeCss(const QString& css) {
     const QString text = withoutStrings(readableCss(css));
+    // A function is its name followed at once by "(", the name not part of a longer
+    // one or of an at-rule's name.
     static const QRegularExpression fetching(QStringLiteral(
-        R"((@import(?![-_a-z0-9]|[^\x00-\x7f])|expression\s*\(|image-set\s*\(|\bimage\s*\(|\bsrc\s*\())"));
+        R"((@import(?![-_a-z0-9\x{80}-\x{ffff}])|)"
+        R"((?<![-_a-z0-9@\\\x{80}-\x{ffff}])(expression|image-set|-webkit-image-set|image|src)\())"));
     const auto bad = fetching.match(text);
     if (bad.hasMatch())
         return QStringLiteral("style with ") + bad.captured(1);
-    static const QRegularExpression url(QStringLiteral(R"(url\s*\(\s*["']?([^"')\s]*))"));
+    static const QRegularExpression url(
+        QStringLiteral(R"((?<![-_a-z0-9@\\\x{80}-\x{ffff}])url\(\s*["']?([^"')\s]*))"));
     for (auto it = url.globalMatch(text); it.hasNext();) {
         const QString address = it.next().captured(1);
         if (!address.startsWith(kPicturePrefix))
