@@ -46,10 +46,12 @@ QString readableCss(const QString& css) {
         } else {
             code = css[j++].unicode();
         }
+        // Any other escape is a character of a name as well: it stands for one here,
+        // so that its closing space does not seem to start a new name.
         if (isNameChar(code))
             out += QString::fromUcs4(&code, 1);
         else
-            out += css.mid(i, j - i);
+            out += QChar(0xE000);
         i = j - 1;
     }
     return out.toLower();

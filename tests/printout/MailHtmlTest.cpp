@@ -204,6 +204,13 @@ TEST(MailHtmlCleaning, NoKnownBypassSurvives) {
     }
 }
 
+TEST(MailHtmlCleaning, DeepNestingIsNoCrash) {
+    const QString html = QString("<div><b>").repeated(2000) + "deep";
+    const QString out = cleaned(html);
+    EXPECT_TRUE(out.contains("deep"));
+    EXPECT_EQ(out.count("<div>"), out.count("</div>"));
+}
+
 TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
     // The judge of the test above and of the fuzz target must itself catch these.
     EXPECT_NE(fuzz::unsafeContent("<img src=x onerror=alert(1)>"), "");
