@@ -50,7 +50,8 @@ void prepareWebEngine() {
     QWebEngineUrlScheme scheme(WebPage::kScheme);
     // One host for every document ("pendrel-page://document/N"): the engine sees
     // one site and keeps its renderer from one message to the next, where a new
-    // site per document would start a new renderer every time.
+    // site per document would start a new renderer every time. The document's
+    // pictures are served under the same scheme ("pendrel-page://picture/NAME").
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Neither local nor remote: a page served from memory reaches no file and,
     // through the page's request filter, no network.

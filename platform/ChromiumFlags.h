@@ -27,7 +27,7 @@ QByteArray engineSwitches(const QByteArray& userSwitches, bool runningAsRoot);
 // Sets QTWEBENGINE_CHROMIUM_FLAGS from engineSwitches() (appending to what the
 // user set), QTWEBENGINE_DISABLE_SANDBOX=1 when running as root, shares OpenGL
 // contexts between windows as the engine needs, and registers the scheme that
-// WebPage serves HTML text from. Call once, before the QApplication exists.
+// WebPage serves HTML text and its pictures from. Call once, before the QApplication exists.
 void prepareWebEngine();
 
 } // namespace pendrel::platform

@@ -59,27 +59,42 @@ private:
     QList<QUrl> blocked_;
 };
 
-// Serves the text of setHtml() at the page's current in-memory address.
+// Serves the text of setHtml() at the page's current in-memory address, and the
+// pictures of that document at their own addresses. A picture's bytes are shared
+// with every reply, never copied per request.
 class HtmlSource final : public QWebEngineUrlSchemeHandler {
 public:
     void requestStarted(QWebEngineUrlRequestJob* job) override {
-        if (job->requestUrl() != address_) {
+        const QUrl url = job->requestUrl();
+        if (url == address_) {
+            reply(job, QByteArrayLiteral("text/html;charset=utf-8"), html_);
+            return;
+        }
+        const auto picture = pictures_.constFind(PageDocument::pictureNameOf(url));
+        if (picture == pictures_.constEnd()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto* body = new QBuffer(job);
-        body->setData(html_);
-        body->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), body);
+        reply(job, picture->mimeType, picture->data);
     }
-    void serve(const QUrl& address, const QString& html) {
+    void serve(const QUrl& address, const PageDocument& document) {
         address_ = address;
-        html_ = html.toUtf8();
+        html_ = document.html.toUtf8();
+        pictures_ = document.pictures;
     }
 
 private:
+    static void reply(QWebEngineUrlRequestJob* job, const QByteArray& type,
+                      const QByteArray& data) {
+        auto* body = new QBuffer(job);
+        body->setData(data);
+        body->open(QIODevice::ReadOnly);
+        job->reply(type, body);
+    }
+
     QUrl address_;
     QByteArray html_;
+    QHash<QString, PagePicture> pictures_;
 };
 
 // A page that only goes where the program sends it: a document cannot move it
@@ -175,10 +190,14 @@ void WebPage::Navigate(const QString& urlOrPath) {
 }
 
 void WebPage::setHtml(const QString& html) {
+    setHtml(PageDocument{html, {}});
+}
+
+void WebPage::setHtml(const PageDocument& document) {
     Engine& e = *engine_;
     const QUrl address(
         QStringLiteral("%1://document/%2").arg(QLatin1String(kScheme)).arg(++e.documents));
-    e.source.serve(address, html);
+    e.source.serve(address, document);
     startLoad(address, false);
 }
 

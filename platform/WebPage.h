@@ -15,6 +15,7 @@
 // The engine must have been prepared before the application object was created
 // (platform/ChromiumFlags.h).
 #include "platform/Clock.h"
+#include "platform/PageDocument.h"
 #include "platform/Printers.h"
 
 #include <QByteArray>
@@ -36,8 +37,8 @@ public:
     static constexpr int ReadyStateComplete = 4;
 
     // The address scheme under which setHtml() serves its text
-    // ("pendrel-page://document/N").
-    static inline const QByteArray kScheme = QByteArrayLiteral("pendrel-page");
+    // ("pendrel-page://document/N") and its pictures ("pendrel-page://picture/NAME").
+    static inline const QByteArray kScheme = QByteArray(kPageScheme);
 
     // Waits pump events through `pump`, so that the caller decides which events
     // run meanwhile (a test counts them).
@@ -53,6 +54,10 @@ public:
     // Starts showing HTML text. Any size is taken (the text is served from memory,
     // not squeezed into a data: address).
     void setHtml(const QString& html);
+    // Starts showing a document with the pictures it refers to by their addresses
+    // (PageDocument::pictureAddress). The pictures of the previous document are
+    // let go.
+    void setHtml(const PageDocument& document);
 
     // 0 before anything was loaded, 1 or 3 while loading, 4 once the last load
     // ended, whether it succeeded or not.

@@ -2,16 +2,17 @@
 // The HTML document that prints an Outlook item as a mail message is printed: a
 // header block (From, Sent, To, Cc, Subject, Attachments) above a rule, then the
 // body. The HTML body is shown when there is one, cleaned of everything that could
-// run or navigate, with the images it refers to by content id taken from the
-// item's own attachments; otherwise the plain text body, wrapped, keeping its
-// line breaks.
+// run, navigate or fetch (printout/MailHtml.h), with the pictures it refers to by
+// content id taken from the item's own attachments; otherwise the plain text body,
+// wrapped, keeping its line breaks.
 #include "outlook/ItemContent.h"
+#include "platform/PageDocument.h"
+#include "printout/PagePictures.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
-#include <QSet>
 #include <QString>
 
 namespace pendrel::printout {
@@ -22,8 +23,10 @@ inline const QString kFontStack =
     QStringLiteral("\"Liberation Sans\", Arial, \"DejaVu Sans\", \"Noto Sans\", "
                    "\"Noto Sans CJK SC\", \"Noto Sans Arabic\", \"Noto Color Emoji\", sans-serif");
 
-// The whole printout of an item. Dates are written in `locale`.
-QString printoutHtml(const outlook::ItemContent& item, const QLocale& locale = QLocale());
+// The whole printout of an item, with the pictures it shows. Dates are written in
+// `locale`. Pictures beyond `limits` are named on a "Pictures not shown:" line.
+platform::PageDocument printoutHtml(const outlook::ItemContent& item,
+                                    const QLocale& locale = QLocale(), PictureLimits limits = {});
 
 // Text safe to put between tags and inside quoted attribute values.
 QString escapeHtml(const QString& text);
@@ -36,17 +39,5 @@ QString sentText(const QDateTime& when, const QLocale& locale = QLocale());
 // UTF-8 when they are valid UTF-8 and as Windows-1252 otherwise. A byte order mark
 // wins over the declaration.
 QString decodeHtmlBody(const QByteArray& bytes, const QByteArray& charset);
-
-// The message's HTML made safe to print: script, frames, objects, embeds, <link> and
-// <base> elements, refresh instructions and event attributes (on...) removed; styles
-// kept. Images referred to as "cid:ID" (src or background, with or without "<>",
-// the scheme in any case) become data: addresses holding the attachment whose
-// content id is ID, or else whose file name is ID or ID's part before "@". The
-// positions of the attachments so shown are added to `inlined`.
-QString cleanMailHtml(const QString& html, const QList<outlook::AttachmentContent>& attachments,
-                      QSet<qsizetype>* inlined = nullptr);
-
-// The MIME type of an image from its first bytes ("" when not an image we know).
-QString sniffImageType(const QByteArray& data);
 
 } // namespace pendrel::printout

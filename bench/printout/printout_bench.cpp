@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     printout::ItemPrinter printer(pump);
 
     const outlook::ItemContent item = typicalMessage();
-    const QString html = printout::printoutHtml(item);
+    const QString html = printout::printoutHtml(item).html;
     if (argc > 2) {
         QFile file(QString::fromLocal8Bit(argv[2]) + "/typical-message.html");
         if (file.open(QIODevice::WriteOnly))

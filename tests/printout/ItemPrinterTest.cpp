@@ -92,10 +92,11 @@ TEST_F(ItemPrinterTest, HtmlMailShowsInlinePicturesAndFetchesNothingRemote) {
     EXPECT_TRUE(text.contains("report.pdf"));
     EXPECT_FALSE(text.contains("site.png")) << "a picture shown inline is no attachment to list";
     EXPECT_FALSE(text.contains("ran"));
-    // The picture itself (the blocked one leaves only the engine's small placeholder).
-    EXPECT_TRUE(test::pdfImages(path).contains("80x60"));
+    // The picture itself, served from memory.
+    EXPECT_EQ(test::pdfImages(path), QStringList{"80x60"});
     EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_TRUE(printer.page().blockedRequests().contains(QUrl(remote + "tracker.gif")));
+    // The cleaner took the remote picture out: the request filter had nothing to stop.
+    EXPECT_TRUE(printer.page().blockedRequests().isEmpty());
 }
 
 TEST_F(ItemPrinterTest, TextInOtherScriptsComesBack) {

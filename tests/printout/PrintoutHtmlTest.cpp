@@ -1,5 +1,4 @@
-// The printout document: its header block, the cleaning of message HTML, inline
-// images by content id, and the plain text body.
+// The printout document: its header block, the HTML and the plain text body.
 #include "printout/PrintoutHtml.h"
 
 #include "PdfProbe.h"
@@ -10,7 +9,6 @@
 using namespace pendrel;
 using outlook::AttachmentContent;
 using outlook::ItemContent;
-using printout::cleanMailHtml;
 using printout::printoutHtml;
 
 namespace {
@@ -47,7 +45,7 @@ TEST(PrintoutHeader, ShowsTheMessageLinesInOrder) {
     item.cc = "Dave";
     item.attachments = {picture("figures.png", ""), {"", "", "", {}, true, "Minutes of May"}};
     EXPECT_EQ(
-        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom))),
+        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom)).html),
         QStringList({"From: Ann Example &lt;ann@example.com&gt;",
                      "Sent: Tuesday, 7 June 2011 14:05", "To: Bob; Carol", "Cc: Dave",
                      "Subject: Quarterly figures", "Attachments: figures.png; Minutes of May"}));
@@ -58,10 +56,10 @@ TEST(PrintoutHeader, LeavesOutWhatTheItemDoesNotHave) {
     item.senderName.clear();
     item.sentOn = {};
     item.to.clear();
-    EXPECT_EQ(headerLines(printoutHtml(item)),
+    EXPECT_EQ(headerLines(printoutHtml(item).html),
               QStringList({"From: ann@example.com", "Subject: Quarterly figures"}));
     item.senderName = item.senderEmailAddress = "ann@example.com";
-    EXPECT_EQ(headerLines(printoutHtml(item)).first(), "From: ann@example.com");
+    EXPECT_EQ(headerLines(printoutHtml(item).html).first(), "From: ann@example.com");
 }
 
 TEST(PrintoutHeader, EscapesEveryValue) {
@@ -69,7 +67,7 @@ TEST(PrintoutHeader, EscapesEveryValue) {
     item.subject = "<script>x()</script> & \"quoted\" %1";
     item.senderName = "<b>Eve</b>";
     item.attachments = {picture("a<b>.png", "")};
-    const QString html = printoutHtml(item);
+    const QString html = printoutHtml(item).html;
     EXPECT_FALSE(html.contains("<script>"));
     EXPECT_FALSE(html.contains("<b>"));
     EXPECT_TRUE(html.contains("<title>&lt;script&gt;x()&lt;/script&gt; &amp; &quot;quoted&quot; "
@@ -81,7 +79,7 @@ TEST(PrintoutBody, PlainTextIsEscapedAndKeepsItsLineBreaksAndWraps) {
     ItemContent item = sampleItem();
     item.plainBody = "1 < 2 && 3 > 2\r\nsecond line\rthird";
     item.rtfBody = "{\\rtf1 ignored}";
-    const QString html = printoutHtml(item);
+    const QString html = printoutHtml(item).html;
     EXPECT_TRUE(html.contains("<div class=\"pendrel-plain\">1 &lt; 2 &amp;&amp; 3 &gt; 2\nsecond "
                               "line\nthird</div>"));
     EXPECT_TRUE(html.contains(QRegularExpression(
@@ -91,10 +89,10 @@ TEST(PrintoutBody, PlainTextIsEscapedAndKeepsItsLineBreaksAndWraps) {
 TEST(PrintoutBody, HtmlBodyWinsOverPlainTextAndBlankHtmlDoesNot) {
     ItemContent item = sampleItem();
     item.htmlBody = "<p>From the <i>HTML</i> body</p>";
-    EXPECT_TRUE(printoutHtml(item).contains("<p>From the <i>HTML</i> body</p>"));
-    EXPECT_FALSE(printoutHtml(item).contains("the figures are attached"));
+    EXPECT_TRUE(printoutHtml(item).html.contains("<p>From the <i>HTML</i> body</p>"));
+    EXPECT_FALSE(printoutHtml(item).html.contains("the figures are attached"));
     item.htmlBody = " \r\n ";
-    EXPECT_TRUE(printoutHtml(item).contains("the figures are attached"));
+    EXPECT_TRUE(printoutHtml(item).html.contains("the figures are attached"));
 }
 
 TEST(PrintoutBody, DecodesTheDeclaredCharacterSet) {
@@ -111,69 +109,6 @@ TEST(PrintoutBody, DecodesTheDeclaredCharacterSet) {
                                         6),
                              "windows-1252"),
               u"hi");
-}
-
-TEST(MailHtmlCleaning, RemovesWhatRunsOrLoadsAndKeepsTheRest) {
-    const QString html =
-        R"(<html><head><meta charset="utf-8">)"
-        R"(<meta http-equiv="Refresh" content="0; url=http://x/">)"
-        R"(<link rel=stylesheet href="http://x/s.css"><style>p > b { color: red }</style></head>)"
-        R"(<body onload='go()'><SCRIPT type="text/javascript">if (a<b) go();</script >)"
-        R"(<p class=intro ONCLICK='x()' title="t">Hello</p>)"
-        R"(<iframe src="http://x/f"><p>inside frame</p></iframe>)"
-        R"(<object data="x.swf"><param name=a value=b></object><embed src="x.swf">)"
-        R"(<!--[if gte mso 9]><xml>o</xml><![endif]--><![if !vml]>kept<![endif]>)"
-        R"(<!--><iframe src="http://x/hidden"></iframe>-->)"
-        R"(<img src=a.png onerror=alert(1)> 1 < 2 <b)";
-    EXPECT_EQ(cleanMailHtml(html, {}),
-              R"(<html><head><meta charset="utf-8">)"
-              R"(<style>p > b { color: red }</style></head>)"
-              R"(<body>)"
-              R"(<p class="intro" title="t">Hello</p>)"
-              R"()"
-              R"()"
-              R"(<!--[if gte mso 9]><xml>o</xml><![endif]--><![if !vml]>kept<![endif]>)"
-              R"(<!-->-->)"
-              R"(<img src="a.png"> 1 &lt; 2 )");
-}
-
-TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesTheRest) {
-    EXPECT_EQ(cleanMailHtml("<p>a</p><script>x<p>b</p>", {}), "<p>a</p>");
-    EXPECT_EQ(cleanMailHtml("<p>a</p><iframe src=x><p>b</p>", {}), "<p>a</p>");
-    EXPECT_EQ(cleanMailHtml("<script>a</scripts></script><p>b</p>", {}), "<p>b</p>");
-}
-
-TEST(InlineImages, ContentIdsBecomeDataAddressesInAnySpelling) {
-    const QList<AttachmentContent> attachments = {picture("one.png", "one@x"),
-                                                  picture("two.png", "<two@x>", "")};
-    const QString one = "data:image/png;base64," + attachments[0].data.toBase64();
-    QSet<qsizetype> inlined;
-    const QString html = cleanMailHtml("<img src=\"cid:one@x\"><img src='CID:<one@x>'>"
-                                       "<img src=cid:%3Cone@x%3E><img SRC=\"cid:ONE@X\">"
-                                       "<td background=\"cid:two@x\">",
-                                       attachments, &inlined);
-    EXPECT_EQ(html, QString("<img src=\"%1\"><img src=\"%1\"><img src=\"%1\"><img SRC=\"%1\">"
-                            "<td background=\"data:image/png;base64,%2\">")
-                        .arg(one, QString::fromLatin1(attachments[1].data.toBase64())));
-    EXPECT_EQ(inlined, QSet<qsizetype>({0, 1}));
-}
-
-TEST(InlineImages, FallsBackToTheFileNameAndLeavesUnknownIdsAlone) {
-    QList<AttachmentContent> attachments = {picture("image001.png", "", "application/octet-stream"),
-                                            {"notes.txt", "n@x", "text/plain", "text", false, {}}};
-    QSet<qsizetype> inlined;
-    const QString html =
-        cleanMailHtml(R"(<img src="cid:image001.png@01CC3097.BF0BAC70"><img src="cid:missing@x">)",
-                      attachments, &inlined);
-    EXPECT_TRUE(html.startsWith(R"(<img src="data:image/png;base64,)"));
-    EXPECT_TRUE(html.endsWith(R"(<img src="cid:missing@x">)"));
-    EXPECT_EQ(inlined, QSet<qsizetype>({0}));
-
-    // Attachments shown inline are not listed again on the Attachments line.
-    ItemContent item = sampleItem();
-    item.htmlBody = R"(<img src="cid:image001.png@01CC3097.BF0BAC70">)";
-    item.attachments = attachments;
-    EXPECT_TRUE(headerLines(printoutHtml(item)).contains("Attachments: notes.txt"));
 }
 
 TEST(InlineImages, SniffsTheTypeOfUntypedPictures) {

@@ -1,0 +1,132 @@
+#include "printout/PagePictures.h"
+
+#include <QUrl>
+
+namespace pendrel::printout {
+
+namespace {
+
+using outlook::AttachmentContent;
+
+QString withoutAngles(QString id) {
+    id = id.trimmed();
+    if (id.startsWith(u'<') && id.endsWith(u'>'))
+        id = id.mid(1, id.size() - 2).trimmed();
+    return id;
+}
+
+} // namespace
+
+PagePictures::PagePictures(const QList<AttachmentContent>& attachments, PictureLimits limits)
+    : attachments_(attachments), limits_(limits) {}
+
+PictureReference PagePictures::byContentId(const QString& reference) {
+    const QString id =
+        withoutAngles(QUrl::fromPercentEncoding(reference.trimmed().mid(4).toUtf8()));
+    const qsizetype index = findAttachment(id);
+    if (index < 0)
+        return {};
+    inlined_.insert(index);
+    const AttachmentContent& attachment = attachments_[index];
+    QString name = attachment.fileName.trimmed();
+    if (name.isEmpty())
+        name = withoutAngles(attachment.contentId);
+    return add(attachment.data, attachment.mimeType, name,
+               QStringLiteral("attachment:%1").arg(index));
+}
+
+PictureReference PagePictures::byDataAddress(const QString& address) {
+    const qsizetype comma = address.indexOf(u',');
+    if (comma < 0 || !address.startsWith(QLatin1String("data:image/"), Qt::CaseInsensitive))
+        return {};
+    const QString head = address.left(comma).toLower();
+    const QByteArray payload = address.mid(comma + 1).toLatin1();
+    const bool base64 = head.endsWith(QLatin1String(";base64"));
+    // A data address larger than the limit decodes to more than the limit's worth
+    // only when it is not base64; decode either way and judge the bytes.
+    const QByteArray data =
+        base64 ? QByteArray::fromBase64(payload) : QByteArray::fromPercentEncoding(payload);
+    if (data.isEmpty())
+        return {};
+    const QString type = head.mid(5).section(u';', 0, 0).trimmed();
+    const QString name = QStringLiteral("picture %1 (%2)").arg(++dataPictures_).arg(type);
+    return add(data, type, name,
+               QStringLiteral("data:") + platform::PageDocument::pictureName(data));
+}
+
+PictureReference PagePictures::add(const QByteArray& data, QString type, const QString& name,
+                                   const QString& key) {
+    const auto known = known_.constFind(key);
+    if (known != known_.constEnd())
+        return *known;
+
+    PictureReference reference;
+    reference.name = name;
+    const QString pictureName = platform::PageDocument::pictureName(data);
+    if (data.size() > limits_.maxBytes ||
+        (!shown_.contains(pictureName) && shown_.size() >= limits_.maxPictures)) {
+        reference.kind = PictureReference::Kind::Omitted;
+        omittedNames_.append(name);
+    } else {
+        type = type.trimmed().toLower();
+        if (!type.startsWith(u"image/") || type.contains(u' ')) {
+            const QString sniffed = sniffImageType(data);
+            type = sniffed.isEmpty() ? QStringLiteral("application/octet-stream") : sniffed;
+        }
+        reference.kind = PictureReference::Kind::Shown;
+        reference.address = platform::PageDocument::pictureAddress(pictureName).toString();
+        shown_.insert(pictureName, {type.toLatin1(), data});
+    }
+    known_.insert(key, reference);
+    return reference;
+}
+
+qsizetype PagePictures::findAttachment(const QString& id) const {
+    if (id.isEmpty())
+        return -1;
+    const QString beforeAt = id.section(u'@', 0, 0);
+    // Exact content id first, then in any case, then by file name.
+    const auto search = [&](auto matches) -> qsizetype {
+        for (qsizetype i = 0; i < attachments_.size(); ++i)
+            if (!attachments_[i].embeddedItem && !attachments_[i].data.isEmpty() &&
+                matches(attachments_[i]))
+                return i;
+        return -1;
+    };
+    qsizetype found =
+        search([&](const AttachmentContent& a) { return withoutAngles(a.contentId) == id; });
+    if (found < 0)
+        found = search([&](const AttachmentContent& a) {
+            return withoutAngles(a.contentId).compare(id, Qt::CaseInsensitive) == 0;
+        });
+    if (found < 0)
+        found = search([&](const AttachmentContent& a) {
+            return !a.fileName.isEmpty() &&
+                   (a.fileName.compare(id, Qt::CaseInsensitive) == 0 ||
+                    a.fileName.compare(beforeAt, Qt::CaseInsensitive) == 0);
+        });
+    return found;
+}
+
+QString sniffImageType(const QByteArray& data) {
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("image/png");
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("image/jpeg");
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return QStringLiteral("image/gif");
+    if (data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
+        return QStringLiteral("image/webp");
+    if (data.startsWith("BM"))
+        return QStringLiteral("image/bmp");
+    if (data.startsWith(QByteArray("\0\0\1\0", 4)))
+        return QStringLiteral("image/x-icon");
+    if (data.startsWith("II*") || data.startsWith("MM\0*"))
+        return QStringLiteral("image/tiff");
+    const QByteArray head = data.left(1024).trimmed();
+    if ((head.startsWith("<svg") || head.startsWith("<?xml")) && head.contains("<svg"))
+        return QStringLiteral("image/svg+xml");
+    return {};
+}
+
+} // namespace pendrel::printout

@@ -1,0 +1,73 @@
+#pragma once
+// The pictures one printout shows. A message refers to its pictures as "cid:ID"
+// (an attachment) or carries them as "data:image/..." addresses; either way each
+// distinct picture is kept once and served to the page by reference, so a picture
+// costs its size once however often the message shows it. A picture over the size
+// limit, or beyond the number a page may hold, is not shown: the page gets a
+// placeholder and the header block names it.
+#include "outlook/ItemContent.h"
+#include "platform/PageDocument.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace pendrel::printout {
+
+struct PictureLimits {
+    qint64 maxBytes = 50LL * 1024 * 1024;
+    int maxPictures = 500;
+};
+
+// What a reference to a picture comes to.
+struct PictureReference {
+    enum class Kind {
+        Shown,   // served at `address`
+        Omitted, // too large or one too many: shown as a placeholder named `name`
+        Missing, // no picture by that reference
+    };
+    Kind kind = Kind::Missing;
+    QString address;
+    QString name;
+};
+
+class PagePictures {
+public:
+    explicit PagePictures(const QList<outlook::AttachmentContent>& attachments,
+                          PictureLimits limits = {});
+
+    // A "cid:ID" reference: the attachment whose content id is ID (exactly, then in
+    // any case, with or without "<>", percent-encoded or not), else whose file name
+    // is ID or ID's part before "@".
+    PictureReference byContentId(const QString& reference);
+    // A "data:image/...;base64,..." or percent-encoded "data:image/..." address.
+    PictureReference byDataAddress(const QString& address);
+
+    // The pictures shown, by name, for the page.
+    const QHash<QString, platform::PagePicture>& shown() const { return shown_; }
+    // The names of the pictures not shown, in the order first met.
+    const QStringList& omitted() const { return omittedNames_; }
+    // The positions of the attachments the message showed (or tried to show) as
+    // pictures.
+    const QSet<qsizetype>& inlined() const { return inlined_; }
+
+private:
+    PictureReference add(const QByteArray& data, QString type, const QString& name,
+                         const QString& key);
+    qsizetype findAttachment(const QString& id) const;
+
+    const QList<outlook::AttachmentContent>& attachments_;
+    PictureLimits limits_;
+    QHash<QString, platform::PagePicture> shown_;
+    QHash<QString, PictureReference> known_; // by attachment position or data digest
+    QStringList omittedNames_;
+    QSet<qsizetype> inlined_;
+    int dataPictures_ = 0;
+};
+
+// The MIME type of a picture from its first bytes ("" when not a picture we know).
+QString sniffImageType(const QByteArray& data);
+
+} // namespace pendrel::printout

@@ -1,0 +1,346 @@
+// The cleaning of message HTML on its own: what a message keeps, the bypasses of
+// hand-written cleaners, its style sheets, and the pictures it carries.
+#include "printout/MailHtml.h"
+
+#include "HtmlOracle.h"
+#include "PdfProbe.h"
+#include "printout/CssCleaner.h"
+#include "printout/PrintoutHtml.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+using outlook::AttachmentContent;
+using outlook::ItemContent;
+using printout::PagePictures;
+using printout::PictureLimits;
+
+namespace {
+
+QString cleaned(const QString& html, const QList<AttachmentContent>& attachments = {}) {
+    PagePictures pictures(attachments);
+    return printout::cleanMailHtml(html, pictures);
+}
+
+// As text that a failure shows whole.
+std::string clean(const QString& html) {
+    return cleaned(html).toStdString();
+}
+
+QString cleanCss(const QString& css) {
+    return printout::cleanCss(css, [](const QString& address) -> std::optional<QString> {
+        if (address.startsWith("cid:known"))
+            return QStringLiteral("pendrel-page://picture/k");
+        return std::nullopt;
+    });
+}
+
+AttachmentContent picture(const QString& fileName, const QString& contentId, QByteArray data,
+                          const QString& mimeType = "image/png") {
+    return {fileName, contentId, mimeType, std::move(data), false, {}};
+}
+
+TEST(MailHtmlCleaning, KeepsWhatAMessageShows) {
+    const QString html =
+        R"(<html xmlns:o="urn:schemas-microsoft-com:office:office"><head><meta charset="utf-8">)"
+        R"(<style>p.MsoNormal { margin: 0cm; font-family: "Calibri", sans-serif }</style></head>)"
+        R"(<body lang=EN-GB link="#0563C1" style='tab-interval:36pt'><div class=WordSection1>)"
+        R"(<p class=MsoNormal>Dear Bob,<o:p></o:p></p>)"
+        R"(<table border=0 cellpadding=2 width="100%"><tr><td bgcolor=#eeeeee valign=top>)"
+        R"(<font face=Arial color=red size=2>1 &lt; 2 &amp; &quot;3&quot;</font></td></tr></table>)"
+        R"(<p>See <a href="https://example.com/a?b=1&amp;c=2" target=_blank>the site</a>)"
+        R"( or <a href="mailto:ann@example.com">write</a>.</p><pre>  two  spaces</pre>)"
+        R"(</div></body></html>)";
+    EXPECT_EQ(clean(html),
+              R"(<style>p.MsoNormal { margin: 0cm; font-family: "Calibri", sans-serif }</style>)"
+              R"(<div lang="EN-GB" style="tab-interval:36pt"><div class="WordSection1">)"
+              R"(<p class="MsoNormal">Dear Bob,</p>)"
+              R"(<table border="0" cellpadding="2" width="100%"><tbody><tr>)"
+              R"(<td bgcolor="#eeeeee" valign="top">)"
+              R"(<font face="Arial" color="red" size="2">1 &lt; 2 &amp; "3"</font></td></tr>)"
+              R"(</tbody></table>)"
+              R"(<p>See <a href="https://example.com/a?b=1&amp;c=2">the site</a>)"
+              R"( or <a href="mailto:ann@example.com">write</a>.</p><pre>  two  spaces</pre>)"
+              R"(</div></div>)");
+}
+
+TEST(MailHtmlCleaning, RemovesWhatRunsNavigatesOrFetches) {
+    const QString html =
+        R"(<html><head><meta http-equiv="Refresh" content="0; url=http://x/">)"
+        R"(<base href="http://x/"><link rel=stylesheet href="http://x/s.css"></head>)"
+        R"(<body onload='go()'><SCRIPT type="text/javascript">if (a<b) go();</script >)"
+        R"(<p class=intro ONCLICK='x()' title="t">Hello</p>)"
+        R"(<iframe src="http://x/f"><p>inside frame</p></iframe>)"
+        R"(<object data="x.swf"><param name=a value=b>fallback</object><embed src="x.swf">)"
+        R"(<!--[if gte mso 9]><xml>o</xml><![endif]--><![if !vml]>kept<![endif]>)"
+        R"(<!--><iframe src="http://x/hidden"></iframe>-->)"
+        R"(<form action="http://x/"><input name=q><button formaction="http://y/">Go</button></form>)"
+        R"(<img src=http://x/a.png alt=remote onerror=alert(1)> 1 < 2 <b)";
+    // An object shows its fallback, as it does where plug-ins are off; a tag cut
+    // off by the end of the text is no tag.
+    EXPECT_EQ(clean(html), R"(<div><p class="intro" title="t">Hello</p>fallbackkept--&gt;Go)"
+                           R"(<img alt="remote"> 1 &lt; 2 </div>)");
+}
+
+TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesTheRest) {
+    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"), "<div><p>a</p></div>");
+    EXPECT_EQ(clean("<p>a</p><iframe src=x><p>b</p>"), "<div><p>a</p></div>");
+    EXPECT_EQ(clean("<script>a</scripts></script><p>b</p>"), "<div><p>b</p></div>");
+}
+
+TEST(MailHtmlCleaning, TextShownAsWrittenStaysText) {
+    // xmp and plaintext show their markup as text: it must stay text.
+    EXPECT_EQ(clean("<xmp><img src=x onerror=alert(1)></xmp>"),
+              "<div><pre>&lt;img src=x onerror=alert(1)&gt;</pre></div>");
+    EXPECT_EQ(clean("<plaintext></plaintext><script>x</script>"),
+              "<div><pre>&lt;/plaintext&gt;&lt;script&gt;x&lt;/script&gt;</pre></div>");
+}
+
+// Shapes known to get past cleaners whose reading of the text differs from the
+// browser's, or that forget a way of fetching or running.
+TEST(MailHtmlCleaning, NoKnownBypassSurvives) {
+    const QStringList hostile = {
+        // Found getting past this program's earlier cleaner.
+        "<svg><title><script>alert(1)</script></title></svg>",
+        "<svg><style><img src=x onerror=alert(1)></style></svg>",
+        R"(<META HTTP-EQUIV="&#82efresh" CONTENT="0;url=http://x/">)",
+        R"x(<meta http-equiv="refresh" content="0;url=javascript:alert(1)">)x",
+        // Foreign content and namespace confusion.
+        "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>",
+        "<math><mtext><table><mglyph><svg><mtext><style><path id=\"</style><img onerror=alert(1) "
+        "src>\">",
+        "<math><mi><mglyph><svg><mtext><textarea><path id=\"</textarea><img onerror=alert(1) "
+        "src=1>\">",
+        "<math><annotation-xml encoding=\"text/html\"><style><img src=x onerror=alert(1)>",
+        "<math><malignmark><style><img src=x onerror=alert(1)></style>",
+        "<svg><foreignObject><iframe src=\"http://x/\"></iframe></foreignObject></svg>",
+        "<svg><a xlink:href=\"javascript:alert(1)\"><text>x</text></a></svg>",
+        "<svg><use href=\"http://x/s.svg#a\"/></svg>",
+        "<svg><image href=\"http://x/a.png\"/></svg>",
+        "<svg><animate onbegin=alert(1) attributeName=x dur=1s>",
+        "<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\">",
+        // Elements whose content the browser and a cleaner may read differently.
+        "<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
+        "<template><img src=x onerror=alert(1)></template>",
+        "<noembed><img title=\"</noembed><img src=x onerror=alert(1)>\"></noembed>",
+        "<noframes><img title=\"</noframes><img src=x onerror=alert(1)>\"></noframes>",
+        "<textarea><img title=\"</textarea><img src=x onerror=alert(1)>\"></textarea>",
+        "<title><img title=\"</title><img src=x onerror=alert(1)>\"></title>",
+        "<style><img title=\"</style><img src=x onerror=alert(1)>\"></style>",
+        "<iframe srcdoc=\"&lt;script&gt;alert(1)&lt;/script&gt;\"></iframe>",
+        "<select><template><style><img src=x onerror=alert(1)></style></template></select>",
+        "<table><caption><svg><style><img src=x onerror=alert(1)></style></svg>",
+        // Comments and attributes.
+        "<!--<img src=\"--><img src=x onerror=alert(1)//\">",
+        "<!-- --!><img src=x onerror=alert(1)> -->",
+        "<a title=\"<!--\"><img src=x onerror=alert(1)>--></a>",
+        "<img src=`x`onerror=alert(1)>",
+        "<img src=x onerror  =  alert(1)>",
+        "<img/src=x/onerror=alert(1)>",
+        "<img src=x o\x00nerror=alert(1)>",
+        "<img \"\"\"><script>alert(1)</script>\">",
+        "<IMG SRC=x ONERROR=alert(1)>",
+        "<div style=\"x:expression(alert(1))\">e</div>",
+        // Addresses in every spelling.
+        "<a href=\"javascript:alert(1)\">j</a>",
+        "<a href=\"jav&#x09;ascript:alert(1)\">j</a>",
+        "<a href=\"&#106;&#97;&#118;&#97;&#115;&#99;&#114;&#105;&#112;&#116;&#58;alert(1)\">j</a>",
+        "<a href=\"&#0000106&#0000097vascript:alert(1)\">j</a>",
+        "<a href=\" \x01javascript:alert(1)\">j</a>",
+        "<a href=\"java\nscript:alert(1)\">j</a>",
+        "<a href=\"data:text/html,<script>alert(1)</script>\">d</a>",
+        "<a href=\"vbscript:msgbox(1)\">v</a>",
+        "<img src=\"data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==\">",
+        "<img srcset=\"http://x/a.png 1x, http://x/b.png 2x\" src=\"cid:none\">",
+        "<picture><source srcset=\"http://x/a.png\"><img src=\"http://x/b.png\"></picture>",
+        "<video poster=\"http://x/p.png\"><source src=\"http://x/v.mp4\"></video>",
+        "<audio src=\"http://x/a.mp3\"></audio>",
+        "<input type=image src=\"http://x/i.png\">",
+        "<button formaction=\"javascript:alert(1)\">b</button>",
+        "<form><button formaction=\"http://x/\">b</button></form>",
+        "<isindex action=\"javascript:alert(1)\" type=image>",
+        "<table background=\"http://x/t.png\"><tr><td background=\"javascript:alert(1)\">t",
+        "<body background=\"http://x/b.png\">",
+        "<object data=\"javascript:alert(1)\"></object>",
+        "<embed src=\"javascript:alert(1)\">",
+        "<link rel=prefetch href=\"http://x/\">",
+        "<base href=\"javascript:alert(1)//\">",
+        "<frameset><frame src=\"http://x/\"></frameset>",
+        "<img lowsrc=\"http://x/l.png\" dynsrc=\"http://x/d.avi\">",
+        "<blockquote cite=\"http://x/\">q</blockquote>",
+        "<a ping=\"http://x/\" href=\"#a\">p</a>",
+        "<img longdesc=\"http://x/\" usemap=\"#m\"><map name=m><area href=\"http://x/\"></map>",
+        // Styles that fetch or run.
+        "<style>@import url(http://x/s.css);</style>",
+        "<style>@import 'http://x/s.css';</style>",
+        "<style>@\\69mport 'http://x/s.css';</style>",
+        "<style>body { background: url(http://x/b.png) }</style>",
+        "<style>body { background: u\\72l(http://x/b.png) }</style>",
+        "<style>body { background: \\75\\72\\6C(http://x/b.png) }</style>",
+        "<style>body { background: url(\"ht\\74p://x/b.png\") }</style>",
+        "<style>body { background: image-set(\"http://x/b.png\" 1x) }</style>",
+        "<style>body { background: -webkit-image-set(\"http://x/b.png\" 1x) }</style>",
+        "<style>@font-face { font-family: f; src: url(http://x/f.woff) }</style>",
+        "<style>body { behavior: url(x.htc); -moz-binding: url(http://x/b.xml#x) }</style>",
+        "<style>p { width: expression(alert(1)) }</style>",
+        "<style>p { width: expr/**/ession(alert(1)) }</style>",
+        "<style></style><img src=x onerror=alert(1)></style>",
+        "<style>p { color: red }</style x><img src=x onerror=alert(1)>",
+        "<div style=\"background:url(http://x/b.png)\">b</div>",
+        "<div style=\"background:url( 'http://x/b.png' )\">b</div>",
+        "<div style=\"background:url(&quot;http://x/b.png&quot;)\">b</div>",
+        "<div style=\"background-image:\\75rl(http://x/b.png)\">b</div>",
+        "<div style=\"list-style: url(//x/b.png)\">b</div>",
+        "<div style=\"cursor: url(http://x/c.cur), auto\">b</div>",
+        "<div style=\"content: url(http://x/c.png)\">b</div>",
+        "<div style=\"mask-image: url(http://x/m.svg); filter: url(http://x/f.svg#f)\">b</div>",
+        "<div style=\"border-image: url(http://x/b.png) 30 round\">b</div>",
+    };
+    for (const QString& html : hostile) {
+        const QString out = cleaned(html);
+        EXPECT_EQ(fuzz::unsafeContent(out).toStdString(), "")
+            << html.toStdString() << "\n -> " << out.toStdString();
+    }
+}
+
+TEST(MailHtmlCleaning, DeepNestingIsNoCrash) {
+    const QString html = QString("<div><b>").repeated(2000) + "deep";
+    const QString out = cleaned(html);
+    EXPECT_TRUE(out.contains("deep"));
+    EXPECT_EQ(out.count("<div>"), out.count("</div>"));
+}
+
+TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
+    // The judge of the test above and of the fuzz target must itself catch these.
+    EXPECT_NE(fuzz::unsafeContent("<img src=x onerror=alert(1)>"), "");
+    EXPECT_NE(fuzz::unsafeContent("<svg><title><script>alert(1)</script></title></svg>"), "");
+    EXPECT_NE(fuzz::unsafeContent(R"(<META HTTP-EQUIV="&#82efresh" CONTENT="0">)"), "");
+    EXPECT_NE(fuzz::unsafeContent("<a href=\"jav&#x09;ascript:x\">j</a>"), "");
+    EXPECT_NE(fuzz::unsafeContent("<p style=\"background:\\75rl(http://x/)\">"), "");
+    EXPECT_NE(fuzz::unsafeContent("<style>@import 'x';</style>"), "");
+    // A string is not fetched, whatever it says.
+    EXPECT_EQ(fuzz::unsafeContent("<style>p { content: \"url(http://x/)\" }</style>"), "");
+    EXPECT_EQ(
+        fuzz::unsafeContent("<p style=\"background:url(pendrel-page://picture/ab)\">"
+                            "<a href=\"https://x/\">x</a><img src=\"pendrel-page://picture/ab\">"),
+        "");
+}
+
+TEST(CssCleaning, KeepsOrdinaryStylesAsWritten) {
+    const QString css =
+        "p.MsoNormal, li > b { margin: 0 0 .0001pt; font-family: \"Calibri\", "
+        "sans-serif; color: rgb(31, 73, 125); width: calc(100% - 2px) }\n"
+        "@media print { a:not(.x) { color: #000 !important } }\n"
+        "@font-face { font-family: \"Cambria Math\"; panose-1: 2 4 5 3 5 4 6 3 2 4 }";
+    EXPECT_EQ(cleanCss(css), css);
+    // The comment marks around Word's style sheets cost it no rule.
+    EXPECT_EQ(cleanCss("<!--\np.a { margin: 0 }\n-->"), " \np.a { margin: 0 }\n-->");
+    // Escaped Chinese font names, as Outlook writes them, read as their characters.
+    EXPECT_EQ(cleanCss("font-family: \\5B8B\\4F53;"), QString::fromUtf8("font-family: 宋体;"));
+}
+
+TEST(CssCleaning, LeavesNoWayOutOfTheMessage) {
+    EXPECT_EQ(cleanCss("@import url(http://x/a.css); p { color: red }"), " p { color: red }");
+    EXPECT_EQ(cleanCss("@media screen { @import 'x'; } p{}"), "@media screen {  } p{}");
+    EXPECT_EQ(cleanCss("b { background: url(http://x/b.png) no-repeat red }"),
+              "b { background: none no-repeat red }");
+    EXPECT_EQ(cleanCss("b { background: URL( \"cid:known@x\" ) }"),
+              "b { background: url(\"pendrel-page://picture/k\") }");
+    EXPECT_EQ(cleanCss("b { background: url(cid:unknown) }"), "b { background: none }");
+    EXPECT_EQ(cleanCss("b { background: u\\72l(http://x/) }"), "b { background: none }");
+    EXPECT_EQ(cleanCss("b { background: image-set('http://x/a.png' 1x) red }"),
+              "b { background: none red }");
+    EXPECT_EQ(cleanCss("b { width: expression(alert(')')) }"), "b { width: none }");
+    // The text can never end the <style> element it stands in.
+    EXPECT_EQ(cleanCss("b{}</style><script>x</script>"),
+              "b{}\\3C /style>\\3C script>x\\3C /script>");
+    EXPECT_EQ(cleanCss("b { content: \"<\\3c \" }"), "b { content: \"\\3C \\3C \" }");
+}
+
+TEST(InlinePictures, ContentIdsBecomeOnePictureInAnySpelling) {
+    const QByteArray one = test::pngBytes(4, 4, Qt::red);
+    const QByteArray two = test::pngBytes(4, 4, Qt::blue);
+    const QList<AttachmentContent> attachments = {picture("one.png", "one@x", one),
+                                                  picture("two.png", "<two@x>", two, "")};
+    PagePictures pictures(attachments);
+    const QString html = printout::cleanMailHtml(
+        "<img src=\"cid:one@x\"><img src='CID:<one@x>'><img src=cid:%3Cone@x%3E>"
+        "<img SRC=\" cid:ONE@X\"><table><tr><td background=\"cid:two@x\">",
+        pictures);
+    const QString a =
+        platform::PageDocument::pictureAddress(platform::PageDocument::pictureName(one)).toString();
+    const QString b =
+        platform::PageDocument::pictureAddress(platform::PageDocument::pictureName(two)).toString();
+    EXPECT_EQ(html, QString("<div><img src=\"%1\"><img src=\"%1\"><img src=\"%1\"><img src=\"%1\">"
+                            "<table><tbody><tr><td background=\"%2\"></td></tr></tbody></table>"
+                            "</div>")
+                        .arg(a, b));
+    ASSERT_EQ(pictures.shown().size(), 2);
+    EXPECT_EQ(pictures.shown().value(platform::PageDocument::pictureName(two)).mimeType,
+              "image/png"); // sniffed: the attachment declares no type
+    EXPECT_EQ(pictures.inlined(), QSet<qsizetype>({0, 1}));
+}
+
+TEST(InlinePictures, FallsBackToTheFileNameAndDropsUnknownIds) {
+    const QList<AttachmentContent> attachments = {
+        picture("image001.png", "", test::pngBytes(2, 2, Qt::red), "application/octet-stream"),
+        {"notes.txt", "n@x", "text/plain", "text", false, {}}};
+    PagePictures pictures(attachments);
+    const QString html = printout::cleanMailHtml(
+        R"(<img src="cid:image001.png@01CC3097.BF0BAC70"><img src="cid:missing@x" alt=m>)",
+        pictures);
+    EXPECT_TRUE(html.startsWith(R"(<div><img src="pendrel-page://picture/)"));
+    EXPECT_TRUE(html.endsWith(R"(<img alt="m"></div>)"));
+    EXPECT_EQ(pictures.inlined(), QSet<qsizetype>({0}));
+}
+
+TEST(InlinePictures, DataAddressesAreServedByReferenceToo) {
+    const QByteArray png = test::pngBytes(3, 3, Qt::green);
+    const QString data = "data:image/png;base64," + png.toBase64();
+    PagePictures pictures({});
+    const QString html = printout::cleanMailHtml(
+        QString("<img src=\"%1\"><p style=\"background: url('%1')\">x</p>").arg(data), pictures);
+    const QString address =
+        platform::PageDocument::pictureAddress(platform::PageDocument::pictureName(png)).toString();
+    EXPECT_EQ(html,
+              QString("<div><img src=\"%1\"><p style=\"background: url(&quot;%1&quot;)\">x</p>"
+                      "</div>")
+                  .arg(address));
+    ASSERT_EQ(pictures.shown().size(), 1);
+    EXPECT_EQ(pictures.shown().begin()->data, png);
+}
+
+TEST(InlinePictures, PicturesBeyondTheLimitsAreNamedPlaceholders) {
+    ItemContent item;
+    item.subject = "Holiday";
+    item.htmlBody = "<img src=cid:big><img src=cid:a><img src=cid:b><img src=cid:big>";
+    item.attachments = {picture("big.png", "big", QByteArray(2000, 'x')),
+                        picture("a.png", "a", test::pngBytes(2, 2, Qt::red)),
+                        picture("b.png", "b", test::pngBytes(2, 2, Qt::blue))};
+    const platform::PageDocument page =
+        printout::printoutHtml(item, QLocale::c(), PictureLimits{1000, 1});
+    EXPECT_EQ(page.pictures.size(), 1);
+    EXPECT_EQ(page.html.count("[Picture not shown: big.png]"), 2);
+    EXPECT_EQ(page.html.count("[Picture not shown: b.png]"), 1);
+    EXPECT_TRUE(page.html.contains("<tr><th>Pictures not shown:</th><td>big.png; b.png</td></tr>"));
+    EXPECT_FALSE(page.html.contains("Attachments:"));
+}
+
+TEST(InlinePictures, AThousandReferencesCostThePictureOnce) {
+    ItemContent item;
+    item.subject = "One picture, many times";
+    const QByteArray megabyte = test::pngBytes(600, 600, Qt::red) + QByteArray(1 << 20, '\0');
+    item.attachments = {picture("pic.png", "pic@x", megabyte)};
+    QByteArray body;
+    for (int i = 0; i < 1000; ++i)
+        body += "<img src=\"cid:pic@x\" width=10>";
+    item.htmlBody = body;
+    const platform::PageDocument page = printout::printoutHtml(item);
+    EXPECT_LT(page.html.size(), 200 * 1000);
+    ASSERT_EQ(page.pictures.size(), 1);
+    EXPECT_EQ(page.pictures.begin()->data.size(), megabyte.size());
+    EXPECT_TRUE(page.pictures.begin()->data.isSharedWith(item.attachments[0].data));
+}
+
+} // namespace
