@@ -85,6 +85,8 @@ int BatchRun::run(const std::atomic<bool>& stop) {
             say(QStringLiteral("pendrel-export: %1: %2").arg(path, source.failure));
             report_->add({path, {}, {}, {}, QStringLiteral("failed"), source.failure});
         }
+        if (!source.notice.isEmpty() && !o.quiet)
+            say(QStringLiteral("pendrel-export: %1: %2").arg(path, source.notice));
         total_ += static_cast<qint64>(source.messages.size());
         sources.push_back(std::move(source));
     }

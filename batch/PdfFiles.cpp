@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEFStreamObjectHelper.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
@@ -45,8 +46,16 @@ bool isCompletePdf(const QString& path) {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(QFile::encodeName(path).constData());
-        // Reading repairs what it can; a repaired file was not whole.
-        return !pdf.getAllPages().empty() && pdf.numWarnings() == 0;
+        if (pdf.getAllPages().empty())
+            return false;
+        // Every object is read and every stream decoded, so that damage in the
+        // middle is seen as well as a missing end. Reading repairs what it can:
+        // a file that needed a repair was not whole.
+        Pl_Discard discard;
+        for (QPDFObjectHandle& object : pdf.getAllObjects())
+            if (object.isStream() && !object.pipeStreamData(&discard, 0, qpdf_dl_generalized))
+                return false;
+        return pdf.numWarnings() == 0;
     } catch (const std::exception&) {
         return false;
     }

@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 
 namespace pendrel::batch {
@@ -20,30 +22,34 @@ namespace {
 
 using outlook::Folder;
 
-void walkFolder(Folder& folder, const QString& path, std::vector<SourceMessage>& out) {
-    if (auto items = folder.Items()) {
-        const int count = items->count();
-        for (int i = 1; i <= count; ++i) {
-            // An item that cannot be opened is still listed: reading it fails
-            // later and is reported with the message, not lost in silence.
-            bool mail = true;
-            try {
-                mail = items->Item(i)->Class() == outlook::ItemClass::Mail;
-            } catch (const Failure&) {
-            }
-            if (mail)
+struct StoreWalk {
+    std::vector<SourceMessage>& out;
+    int unreadable = 0;
+
+    void folder(Folder& folder, const QString& path) {
+        if (auto items = folder.Items()) {
+            const int count = items->count();
+            for (int i = 1; i <= count; ++i) {
+                try {
+                    if (items->Item(i)->Class() != outlook::ItemClass::Mail)
+                        continue;
+                } catch (const Failure&) {
+                    ++unreadable;
+                    continue;
+                }
                 out.push_back({path, [items, i] { return items->Item(i)->content(); }});
+            }
+        }
+        if (auto folders = folder.Folders()) {
+            const int count = folders->count();
+            for (int i = 1; i <= count; ++i) {
+                std::shared_ptr<Folder> sub = folders->Item(i);
+                const QString name = sub->name();
+                this->folder(*sub, path.isEmpty() ? name : path + QLatin1Char('/') + name);
+            }
         }
     }
-    if (auto folders = folder.Folders()) {
-        const int count = folders->count();
-        for (int i = 1; i <= count; ++i) {
-            std::shared_ptr<Folder> sub = folders->Item(i);
-            const QString name = sub->name();
-            walkFolder(*sub, path.isEmpty() ? name : path + QLatin1Char('/') + name, out);
-        }
-    }
-}
+};
 
 // The store is opened in a session of its own whose profile folder is empty, so
 // that no other data file of the user's is opened beside it.
@@ -59,7 +65,11 @@ void scanStore(ScannedSource& source) {
     held->session = application->GetNamespace(QStringLiteral("MAPI"));
     held->session->AddStore(source.path);
     held->root = held->session->Folders()->GetLast();
-    walkFolder(*held->root, QString(), source.messages);
+    StoreWalk walk{source.messages};
+    walk.folder(*held->root, QString());
+    if (walk.unreadable > 0)
+        source.notice =
+            QStringLiteral("%1 items whose kind cannot be read were left out").arg(walk.unreadable);
     source.keepAlive = held;
 }
 
@@ -85,6 +95,17 @@ void scanMessageFolder(ScannedSource& source, const QString& folder, const QStri
     }
 }
 
+qint64 listedExpressMessages(const QString& path) {
+    constexpr qint64 kMessageCount = 0xC4;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(kMessageCount))
+        return 0;
+    const QByteArray bytes = file.read(4);
+    if (bytes.size() != 4)
+        return 0;
+    return qFromLittleEndian<quint32>(bytes.constData());
+}
+
 void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     auto work = std::make_shared<QTemporaryDir>();
     if (!work->isValid())
@@ -102,6 +123,15 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     }
     scanMessageFolder(source, work->path(), QFileInfo(source.path).completeBaseName());
     source.keepAlive = work;
+    // The folder file's header says how many messages it holds: fewer taken out
+    // means the file is damaged and messages are lost.
+    const qint64 listed = listedExpressMessages(source.path);
+    const auto found = static_cast<qint64>(source.messages.size());
+    if (found < listed)
+        source.failure = QStringLiteral("the file is damaged: it lists %1 messages and %2 could "
+                                        "be read")
+                             .arg(listed)
+                             .arg(found);
 }
 
 void scanMbox(ScannedSource& source) {

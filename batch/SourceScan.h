@@ -23,8 +23,13 @@ struct SourceMessage {
 struct ScannedSource {
     QString path;
     SourceKind kind = SourceKind::Unknown;
-    // Why the source cannot be read; empty when it was read.
+    // Why the source, or part of it, cannot be read; empty when all of it was.
+    // Messages that were read are still listed.
     QString failure;
+    // What was left out without being lost: items whose kind cannot be read (in
+    // the stores seen, contacts and lists whose properties the reader does not
+    // know) are not known to be mail.
+    QString notice;
     std::vector<SourceMessage> messages;
     // What the messages read from while the run lasts: an open store, the private
     // folder a folder file was converted into.

@@ -60,6 +60,16 @@ QByteArray message(const QByteArray& subject, const QByteArray& extraHeaders = {
            "\nDate: Mon, 1 Jan 2024 10:00:00 +0000\n" + extraHeaders + "\n" + body;
 }
 
+// Text as pdftotext gives it back: pictures of symbols (emoji are drawn in colour,
+// not as text) left out, blanks folded.
+QString asPrinted(const QString& text) {
+    QString kept;
+    for (const QChar c : text)
+        if (c.category() != QChar::Symbol_Other && !c.isSurrogate() && c != QChar(0xFE0F))
+            kept += c;
+    return kept.simplified();
+}
+
 QDateTime modified(const QString& path) {
     return QFileInfo(path).lastModified();
 }
@@ -88,13 +98,13 @@ TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
             const QString path =
                 batch::pdfPath(t.file("out"), m.folder, false, content.subject, ++number);
             ASSERT_TRUE(batch::isCompletePdf(path)) << path.toStdString();
-            const QString text = pdfText(path);
-            EXPECT_TRUE(text.contains(content.subject.simplified().left(40)))
+            const QString text = asPrinted(pdfText(path));
+            EXPECT_TRUE(text.contains(asPrinted(content.subject).left(40)))
                 << path.toStdString() << "\n"
                 << text.left(300).toStdString();
             const QString sender =
                 content.senderName.isEmpty() ? content.senderEmailAddress : content.senderName;
-            EXPECT_TRUE(text.contains(sender.simplified())) << path.toStdString();
+            EXPECT_TRUE(text.contains(asPrinted(sender))) << path.toStdString();
         }
     }
     EXPECT_EQ(filesBelow(t.file("out")).size(), number)
@@ -132,9 +142,11 @@ TEST(BatchCommandLine, AKilledRunResumesToTheFullSetAndAResumeWritesNothingNew) 
     process.waitForFinished();
 
     const QStringList early = filesBelow(out);
-    for (const QString& f : early)
-        if (f.endsWith(".pdf"))
+    for (const QString& f : early) {
+        if (f.endsWith(".pdf")) {
             EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
+        }
+    }
 
     const Outcome resumed = runExport({store, "--output", out, "--tree", "--resume", "--quiet"});
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
@@ -189,7 +201,7 @@ TEST(BatchCommandLine, AttachmentsAreEmbeddedOrSavedByteForByte) {
         return p.readAllStandardOutput();
     };
     EXPECT_EQ(show("../../numbers.bin"), binary);
-    EXPECT_EQ(show("note.txt"), "A note.\n");
+    EXPECT_EQ(show("note.txt"), "A note."); // the line break before a boundary is the boundary's
     EXPECT_TRUE(pdfText(pdf).contains("note.txt")); // still listed in the header block
 
     const Outcome save =

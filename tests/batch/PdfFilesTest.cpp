@@ -49,7 +49,7 @@ TEST(BatchPdfFiles, OnlyAWholePdfCountsAsDone) {
 
 TEST(BatchPdfFiles, WritingReplacesWholeAndLeavesNoTemporary) {
     test::TempFolder t;
-    const QString path = t.file(QString(250, 'n') + "_1.pdf"); // at the length limit
+    const QString path = t.file(QString(249, 'n') + "_1.pdf"); // at the length limit
     EXPECT_EQ(writeWholeFile(path, "first"), "");
     EXPECT_EQ(writeWholeFile(path, "second"), "");
     QFile file(path);

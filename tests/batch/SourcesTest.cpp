@@ -91,7 +91,10 @@ TEST(BatchSources, AStoreGivesItsMailItemsWithTheirFolders) {
     QSet<QString> folders;
     for (const SourceMessage& m : source.messages)
         folders.insert(m.folder);
-    EXPECT_TRUE(folders.contains("Inbox")) << QStringList(folders.values()).join(',').toStdString();
+    EXPECT_EQ(folders, QSet<QString>({"Sent Items"}));
+    // Its contacts cannot be read, so their kind is unknown: they are counted,
+    // not taken for mail.
+    EXPECT_TRUE(source.notice.contains("12 items")) << source.notice.toStdString();
     EXPECT_FALSE(source.messages.front().load().subject.isEmpty());
 
     // A store without mail gives no messages and no failure.
@@ -108,8 +111,11 @@ TEST(BatchSources, ADamagedStoreIsReportedWithItsReason) {
     EXPECT_FALSE(source.failure.isEmpty());
     EXPECT_TRUE(source.messages.empty());
 
-    const ScannedSource dbx =
-        scanSource(t.write("cut.dbx", fixture("dbx/inbox-sample.dbx").left(3000)),
-                   {QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML")});
-    EXPECT_FALSE(dbx.failure.isEmpty());
+    // A folder file cut short gives fewer messages than its header lists.
+    const QByteArray dbx = fixture("dbx/inbox-sample.dbx");
+    const ScanSettings converter{QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML")};
+    const ScannedSource head = scanSource(t.write("head.dbx", dbx.left(3000)), converter);
+    EXPECT_TRUE(head.failure.contains("lists 28 messages and 0")) << head.failure.toStdString();
+    const ScannedSource part = scanSource(t.write("part.dbx", dbx.left(60000)), converter);
+    EXPECT_TRUE(part.failure.contains("lists 28 messages")) << part.failure.toStdString();
 }
