@@ -167,7 +167,7 @@ ScannedSource scanSource(const QString& path, const ScanSettings& settings) {
                 {QString(), [path] { return express::readEmlMessage(path); }});
             break;
         case SourceKind::MessageFolder:
-            scanMessageFolder(source, path, QString());
+            scanMessageFolder(source, QFileInfo(path).absoluteFilePath(), QString());
             break;
         case SourceKind::Mbox:
             scanMbox(source);

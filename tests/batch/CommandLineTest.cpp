@@ -171,6 +171,36 @@ TEST(BatchCommandLine, AKilledRunResumesToTheFullSetAndAResumeWritesNothingNew) 
         EXPECT_EQ(modified(out + "/" + f), times[f]) << f.toStdString();
 }
 
+// Ctrl+C: the PDFs being rendered are finished, nothing new starts, and the run
+// says so in its exit code.
+TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
+    test::TempFolder t;
+    const QString out = t.file("out");
+    QProcess process;
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+                  {kFixtures + "/dbx/inbox-sample.dbx", "--output", out, "--jobs", "2"});
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() == QProcess::Running && filesBelow(out).size() < 3 &&
+           waited.elapsed() < 120000)
+        QThread::msleep(20);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before it could be stopped";
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(said.contains("interrupted")) << said.toStdString();
+    EXPECT_TRUE(said.contains("--resume")) << said.toStdString();
+    const QStringList written = filesBelow(out);
+    EXPECT_LT(written.size(), 28);
+    for (const QString& f : written) {
+        EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString();
+        EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
+    }
+}
+
 // --attachments embed: the PDF carries each attachment, byte for byte; save puts
 // them beside the PDF under safe names.
 TEST(BatchCommandLine, AttachmentsAreEmbeddedOrSavedByteForByte) {

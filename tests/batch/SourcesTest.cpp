@@ -3,6 +3,7 @@
 #include "batch/SourceScan.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,16 @@ TEST(BatchSources, AFolderOfMessagesIsReadInNameOrderWithItsSubfolders) {
     EXPECT_EQ(source.messages[1].load().subject, "A");
     EXPECT_EQ(source.messages[1].folder, "");
     EXPECT_EQ(source.messages[2].load().subject, "B");
+
+    // A folder named relative to the working folder reads the same.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(t.path()));
+    const ScannedSource relative = scanSource("box", {});
+    const QString first =
+        relative.messages.empty() ? QString() : relative.messages[0].load().subject;
+    QDir::setCurrent(before);
+    EXPECT_EQ(relative.messages.size(), 3u);
+    EXPECT_EQ(first, "C");
 }
 
 TEST(BatchSources, AStoreGivesItsMailItemsWithTheirFolders) {
