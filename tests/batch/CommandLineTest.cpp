@@ -15,6 +15,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace pendrel;
 
@@ -177,6 +178,9 @@ TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
     test::TempFolder t;
     const QString out = t.file("out");
     QProcess process;
+    // Ctrl+C on a terminal reaches the whole process group, the engine's helper
+    // processes included: the run gets a group of its own to be signalled as one.
+    process.setChildProcessModifier([] { ::setsid(); });
     process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
                   {kFixtures + "/dbx/inbox-sample.dbx", "--output", out, "--jobs", "2"});
     ASSERT_TRUE(process.waitForStarted());
@@ -186,7 +190,7 @@ TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
            waited.elapsed() < 120000)
         QThread::msleep(20);
     ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before it could be stopped";
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ::kill(-static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
@@ -195,6 +199,9 @@ TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
     EXPECT_TRUE(said.contains("--resume")) << said.toStdString();
     const QStringList written = filesBelow(out);
     EXPECT_LT(written.size(), 28);
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("%1 exported, 0 skipped, 0 failed").arg(written.size())))
+        << said.toStdString();
     for (const QString& f : written) {
         EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString();
         EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
