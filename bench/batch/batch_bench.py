@@ -166,6 +166,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--peer-sample", type=int, default=60)
     parser.add_argument("--jobs", type=int, default=0)
+    parser.add_argument("--sources", choices=["both", "folder", "mbox"], default="both",
+                        help="which scratch store pendrel-export reads")
     args = parser.parse_args()
     build = Path(args.build).resolve()
     program = build / "bin" / "pendrel-export"
@@ -182,21 +184,26 @@ def main():
         jobs = ["--jobs", str(args.jobs)] if args.jobs else []
         ours_folder, ours_mbox, memory, peer = [], [], [], []
         to_eml = peer_to_eml_seconds_per_message(scratch)
+        out = scratch / "out"
+
+        def ours(source, rates):
+            shutil.rmtree(out, ignore_errors=True)
+            seconds, peak = run_measured([str(program), str(source), "--output", str(out),
+                                          "--quiet"] + jobs, env)
+            rates.append(args.messages / seconds)
+            memory.append(peak)
+
         for _ in range(args.rounds):
-            out = scratch / "out"
-            shutil.rmtree(out, ignore_errors=True)
-            seconds, peak = run_measured([str(program), str(folder), "--output", str(out),
-                                          "--quiet"] + jobs, env)
-            ours_folder.append(args.messages / seconds)
-            memory.append(peak)
-            peer_seconds = run_peer(sample, scratch) + to_eml * len(sample)
-            peer.append(len(sample) / peer_seconds)
-            shutil.rmtree(out, ignore_errors=True)
-            seconds, peak = run_measured([str(program), str(mbox), "--output", str(out),
-                                          "--quiet"] + jobs, env)
-            ours_mbox.append(args.messages / seconds)
-            memory.append(peak)
-        median = statistics.median
+            if args.sources in ("both", "folder"):
+                ours(folder, ours_folder)
+            if sample:
+                peer_seconds = run_peer(sample, scratch) + to_eml * len(sample)
+                peer.append(len(sample) / peer_seconds)
+            if args.sources in ("both", "mbox"):
+                ours(mbox, ours_mbox)
+
+        def median(values):
+            return statistics.median(values) if values else float("nan")
         print(f"batch export of {args.messages} real messages ({len(messages)} distinct), "
               f"{os.cpu_count()} cores, median of {args.rounds} alternating rounds:")
         print(f"  pendrel-export, folder of .eml: {median(ours_folder):.1f} messages/s")
@@ -204,7 +211,8 @@ def main():
         print(f"  peak memory (whole process tree, PSS): {max(memory):.0f} MiB")
         print(f"  peer (readpst/undbx to .eml, wkhtmltopdf per message, {len(sample)} messages): "
               f"{median(peer):.2f} messages/s")
-        print(f"  ratio pendrel-export / peer: {median(ours_folder) / median(peer):.1f}x")
+        best = median(ours_folder if ours_folder else ours_mbox)
+        print(f"  ratio pendrel-export / peer: {best / median(peer):.1f}x")
 
 
 if __name__ == "__main__":
