@@ -79,6 +79,8 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     std::vector<ScannedSource> sources;
     bool sourceFailed = false;
     for (const QString& path : o.sources) {
+        if (stop)
+            break;
         ScannedSource source = scanSource(path, settings_.scan);
         if (!source.failure.isEmpty()) {
             sourceFailed = true;
@@ -94,8 +96,10 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
     bar_.update(counts_, total_, 0, true);
     qint64 number = 0;
-    bool interrupted = false;
+    bool interrupted = stop;
     for (const ScannedSource& source : sources) {
+        if (interrupted)
+            break;
         for (const SourceMessage& message : source.messages) {
             while (!pool_->hasFreePage() && !stop)
                 pool_->waitForProgress();
