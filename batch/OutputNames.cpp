@@ -1,6 +1,6 @@
 #include "batch/OutputNames.h"
 
-#include "export/OutputFileName.h"
+#include "export/DriverFileSteps.h"
 #include "platform/PdfWriterDriver.h"
 
 #include <QDir>
@@ -12,14 +12,18 @@ namespace {
 
 constexpr int kMaxNameBytes = platform::PdfWriterDriver::kMaxNameBytes;
 
-// Control characters (a tab or a line break in a subject, an escape) and the
-// file-name rule's characters become blanks.
+// What the file-name rule blanks in a message's name is blanked in folder and
+// attachment names too: the separators and reserved characters, control
+// characters, and the marks that turn the direction of the text.
 QString blankUnsafe(QString text) {
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control)
+    static const QString reserved = QStringLiteral("/\\*:?<>|");
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        const bool turnsDirection = u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+                                    (u >= 0x2066 && u <= 0x2069);
+        if (c.category() == QChar::Other_Control || reserved.contains(c) || turnsDirection)
             c = QLatin1Char(' ');
-    for (const char16_t c : pdfexport::kReplacedInFileNames)
-        text.replace(QChar(c), QLatin1Char(' '));
+    }
     return text;
 }
 
@@ -35,8 +39,7 @@ QString cutToBytes(QString text, int maxBytes) {
 } // namespace
 
 QString pdfFileName(const QString& subject, qint64 number) {
-    return platform::fitFileName(blankUnsafe(pdfexport::OutputFileName(subject, number)),
-                                 kMaxNameBytes);
+    return pdfexport::OutputFileName(subject, number);
 }
 
 QString safeFolderName(const QString& name) {

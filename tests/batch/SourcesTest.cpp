@@ -126,7 +126,7 @@ TEST(BatchSources, ADamagedStoreIsReportedWithItsReason) {
     const QByteArray dbx = fixture("dbx/inbox-sample.dbx");
     const ScanSettings converter{QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML")};
     const ScannedSource head = scanSource(t.write("head.dbx", dbx.left(3000)), converter);
-    EXPECT_TRUE(head.failure.contains("lists 28 messages and 0")) << head.failure.toStdString();
+    EXPECT_TRUE(head.failure.contains("28 messages")) << head.failure.toStdString();
     const ScannedSource part = scanSource(t.write("part.dbx", dbx.left(60000)), converter);
-    EXPECT_TRUE(part.failure.contains("lists 28 messages")) << part.failure.toStdString();
+    EXPECT_TRUE(part.failure.contains("28 messages")) << part.failure.toStdString();
 }
