@@ -157,8 +157,13 @@ outlook::ItemContent readEmlMessage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), 53);
+    return readEmlMessageData(file.readAll(), path);
+}
+
+outlook::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path) {
+    initialiseLibrary();
     bool unicodeFile = false;
-    const QByteArray bytes = messageBytes(file.readAll(), unicodeFile);
+    const QByteArray bytes = messageBytes(raw, unicodeFile);
     Ref<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
     Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));

@@ -10,4 +10,8 @@ namespace pendrel::express {
 // Raises a Failure when the file cannot be read or holds no message.
 outlook::ItemContent readEmlMessage(const QString& path);
 
+// The same for a message held in memory (one message of an mbox file, say);
+// `origin` names it in the failure.
+outlook::ItemContent readEmlMessageData(const QByteArray& bytes, const QString& origin);
+
 } // namespace pendrel::express

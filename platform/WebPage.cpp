@@ -281,4 +281,13 @@ void WebPage::printToDefaultPrinter(Printers& printers, const QString& title) {
     printers.printOnDefault({title, renderPdf()});
 }
 
+void WebPage::startRenderPdf(std::function<void(const QByteArray&)> done) {
+    if (!loadSucceeded())
+        throw Failure(QStringLiteral("The page has not loaded; there is nothing to render."));
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                             QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    engine_->page->printToPdf([done = std::move(done)](const QByteArray& pdf) { done(pdf); },
+                              layout);
+}
+
 } // namespace pendrel::platform

@@ -80,6 +80,11 @@ public:
     // with this title to the default printer. Raises a Failure as renderPdf() does
     // and as the printer does.
     void printToDefaultPrinter(Printers& printers, const QString& title);
+    // Starts rendering the loaded page as renderPdf() does and returns at once:
+    // `done` gets the PDF, or an empty array when rendering failed, while events
+    // run. Lets one caller keep several pages rendering at the same time. Raises a
+    // Failure unless the last load has ended and succeeded.
+    void startRenderPdf(std::function<void(const QByteArray&)> done);
 
     std::chrono::milliseconds renderTimeout() const { return renderTimeout_; }
     void setRenderTimeout(std::chrono::milliseconds timeout) { renderTimeout_ = timeout; }

@@ -1,0 +1,59 @@
+#pragma once
+// One run of the command-line export: read the sources, lay every mail message
+// out with the windows' printout, render several at once, and write each PDF
+// whole under its final name, with its attachments as asked. Failures of one
+// message or one source are reported and the run goes on.
+#include "batch/Options.h"
+#include "batch/Progress.h"
+#include "batch/RenderPool.h"
+#include "batch/SourceScan.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <atomic>
+#include <cstdio>
+
+namespace pendrel::batch {
+
+class Report;
+
+struct RunSettings {
+    Options options;
+    ScanSettings scan;
+    RenderPool::Limits limits;
+};
+
+class BatchRun {
+public:
+    BatchRun(RunSettings settings, std::FILE* messages);
+    ~BatchRun();
+
+    // Runs to the end, or until `stop` is set: then the PDFs being rendered are
+    // finished and nothing new is started. Returns the exit code: 0 when every
+    // message was exported or skipped, 1 otherwise.
+    int run(const std::atomic<bool>& stop);
+
+    const Counts& counts() const { return counts_; }
+
+private:
+    struct Pending;
+    void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number);
+    void complete(const Pending& pending, QByteArray pdf, const QString& failure);
+    QString saveAttachments(const Pending& pending);
+    bool prepareFolder(const QString& folder, QString* reason);
+    void record(const QString& source, const QString& folder, const QString& subject,
+                const QString& pdf, const QString& status, const QString& reason);
+    void say(const QString& line);
+
+    RunSettings settings_;
+    std::FILE* messages_;
+    std::unique_ptr<Report> report_;
+    std::unique_ptr<RenderPool> pool_;
+    ProgressBar bar_;
+    QElapsedTimer clock_;
+    Counts counts_;
+    qint64 total_ = 0;
+    QSet<QString> preparedFolders_;
+};
+
+} // namespace pendrel::batch

@@ -1,0 +1,119 @@
+#include "batch/Options.h"
+
+namespace pendrel::batch {
+
+namespace {
+
+// The value of an option given as "--name VALUE" or "--name=VALUE".
+bool takeValue(const QStringList& arguments, qsizetype& i, const QString& argument,
+               const QString& name, QString* value, QString* error) {
+    if (argument.startsWith(name + QLatin1Char('='))) {
+        *value = argument.mid(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= arguments.size()) {
+        *error = argument + QStringLiteral(" needs a value");
+        return true;
+    }
+    *value = arguments[++i];
+    return true;
+}
+
+bool isOption(const QString& argument, const QString& longName, const QString& shortName = {}) {
+    return argument == longName || argument.startsWith(longName + QLatin1Char('=')) ||
+           (!shortName.isEmpty() && argument == shortName);
+}
+
+} // namespace
+
+ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    o.jobs = std::max(1, defaultJobs);
+    QString& error = parsed.error;
+    bool onlySources = false;
+    for (qsizetype i = 0; i < arguments.size() && error.isEmpty(); ++i) {
+        const QString& a = arguments[i];
+        QString value;
+        if (onlySources || !a.startsWith(QLatin1Char('-')) || a == QStringLiteral("-")) {
+            o.sources << a;
+        } else if (a == QStringLiteral("--")) {
+            onlySources = true;
+        } else if (isOption(a, QStringLiteral("--help"), QStringLiteral("-h"))) {
+            o.help = true;
+        } else if (isOption(a, QStringLiteral("--tree"))) {
+            o.tree = true;
+        } else if (isOption(a, QStringLiteral("--resume"))) {
+            o.resume = true;
+        } else if (isOption(a, QStringLiteral("--quiet"), QStringLiteral("-q"))) {
+            o.quiet = true;
+        } else if (isOption(a, QStringLiteral("--output"), QStringLiteral("-o"))) {
+            takeValue(arguments, i, a, QStringLiteral("--output"), &o.output, &error);
+            if (error.isEmpty() && o.output.isEmpty())
+                error = QStringLiteral("--output needs a folder");
+        } else if (isOption(a, QStringLiteral("--report"))) {
+            takeValue(arguments, i, a, QStringLiteral("--report"), &o.report, &error);
+        } else if (isOption(a, QStringLiteral("--attachments"))) {
+            takeValue(arguments, i, a, QStringLiteral("--attachments"), &value, &error);
+            if (value == QStringLiteral("list"))
+                o.attachments = AttachmentMode::List;
+            else if (value == QStringLiteral("embed"))
+                o.attachments = AttachmentMode::Embed;
+            else if (value == QStringLiteral("save"))
+                o.attachments = AttachmentMode::Save;
+            else if (error.isEmpty())
+                error = QStringLiteral("--attachments takes list, embed or save, not \"%1\"")
+                            .arg(value);
+        } else if (isOption(a, QStringLiteral("--jobs"), QStringLiteral("-j"))) {
+            takeValue(arguments, i, a, QStringLiteral("--jobs"), &value, &error);
+            bool number = false;
+            const int jobs = value.toInt(&number);
+            if (error.isEmpty() && (!number || jobs < 1 || jobs > 64))
+                error = QStringLiteral("--jobs takes a number from 1 to 64, not \"%1\"").arg(value);
+            o.jobs = jobs;
+        } else {
+            error = QStringLiteral("unknown option %1").arg(a);
+        }
+    }
+    if (!error.isEmpty() || o.help)
+        return parsed;
+    if (o.sources.isEmpty())
+        error = QStringLiteral("no source given");
+    else if (o.output.isEmpty())
+        error = QStringLiteral("no output folder given (--output DIR)");
+    return parsed;
+}
+
+QString helpText() {
+    return QStringLiteral(
+        "Usage: pendrel-export [options] SOURCE... --output DIR\n"
+        "\n"
+        "Turns stored mail into PDF files, one per message, laid out as the windows\n"
+        "print them and named SUBJECT_N.pdf (N counts the messages in source order).\n"
+        "\n"
+        "SOURCE is an Outlook data file (.pst, .ost), an Outlook Express folder file\n"
+        "(.dbx), a message file (.eml), a folder of message files, or an mbox file;\n"
+        "the kind is found from the content. A source that cannot be read is reported\n"
+        "and the others go on.\n"
+        "\n"
+        "Options:\n"
+        "  -o, --output DIR         folder for the PDFs (made when missing)\n"
+        "      --tree               mirror the store's folders below DIR (Inbox/Projects/...)\n"
+        "      --resume             skip messages whose PDF is already complete\n"
+        "      --attachments MODE   list: name them in the header block (default)\n"
+        "                           embed: also put them inside the PDF\n"
+        "                           save: also write them beside the PDF\n"
+        "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
+        "  -q, --quiet              no progress bar and no summary line\n"
+        "      --report FILE        write a CSV line per message: source, folder,\n"
+        "                           subject, pdf, status, reason\n"
+        "  -h, --help               show this text\n"
+        "\n"
+        "Ctrl+C finishes the PDFs being written and stops; run again with --resume to\n"
+        "go on. A PDF is only ever seen whole under its name.\n"
+        "\n"
+        "Exit status: 0 when every message was exported (or already was), 1 when some\n"
+        "message or source failed or the run was interrupted, 2 for bad usage.\n");
+}
+
+} // namespace pendrel::batch

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of pendrel-export.
+#include <QString>
+#include <QStringList>
+
+namespace pendrel::batch {
+
+enum class AttachmentMode { List, Embed, Save };
+
+struct Options {
+    QStringList sources;
+    QString output;
+    bool tree = false;
+    bool resume = false;
+    AttachmentMode attachments = AttachmentMode::List;
+    int jobs = 1;
+    bool quiet = false;
+    QString report;
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    // Why the command line is not usable; empty when it is.
+    QString error;
+};
+
+// arguments: without the program name. defaultJobs: the number of cores.
+ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs);
+
+QString helpText();
+
+} // namespace pendrel::batch

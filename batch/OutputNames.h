@@ -1,0 +1,32 @@
+#pragma once
+// Where each message's PDF goes. The file name is the one the windows give (the
+// subject, "_", the running number, ".pdf", with / \ * : ? < > | as blanks);
+// control characters become blanks too and a name too long for the file system
+// is shortened before its "_N.pdf". With the tree, each store folder becomes a
+// sub-folder made safe the same way. Whatever a subject or a folder name holds,
+// the path stays inside the output folder.
+#include <QString>
+
+namespace pendrel::batch {
+
+// The PDF's file name.
+QString pdfFileName(const QString& subject, qint64 number);
+
+// One folder name made safe to create: no separators or control characters, not
+// "." or "..", not empty, not longer than the file system allows.
+QString safeFolderName(const QString& name);
+
+// outputFolder + the safe sub-folders of storeFolder ("Inbox/Projects") when
+// tree is set + pdfFileName().
+QString pdfPath(const QString& outputFolder, const QString& storeFolder, bool tree,
+                const QString& subject, qint64 number);
+
+// The file name an attachment is saved under beside its PDF: the PDF's name
+// without ".pdf", "_", and the attachment's own name made safe ("attachment"
+// when it has none).
+QString attachmentFileName(const QString& pdfPath, const QString& attachmentName);
+
+// Whether path lies below folder once "." and ".." are resolved.
+bool isInside(const QString& path, const QString& folder);
+
+} // namespace pendrel::batch

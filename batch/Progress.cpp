@@ -1,0 +1,67 @@
+#include "batch/Progress.h"
+
+#include <unistd.h>
+
+namespace pendrel::batch {
+
+namespace {
+
+QString clockText(double seconds) {
+    const qint64 s = static_cast<qint64>(seconds + 0.5);
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(s / 3600)
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString progressLine(const Counts& counts, qint64 total, double seconds, int width) {
+    const qint64 done = counts.done();
+    const double share = total > 0 ? double(done) / double(total) : 1.0;
+    const int filled = static_cast<int>(share * width);
+    QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+                   QString(width - filled, QLatin1Char('.')) + QLatin1Char(']');
+    line += QStringLiteral(" %1/%2 %3%").arg(done).arg(total).arg(int(share * 100));
+    if (seconds > 0 && done > 0) {
+        const double rate = double(done) / seconds;
+        line += QStringLiteral("  %1 msg/s").arg(rate, 0, 'f', 1);
+        line += QStringLiteral("  %1 left").arg(clockText(double(total - done) / rate));
+    }
+    return line;
+}
+
+QString summaryLine(const Counts& counts, double seconds) {
+    return QStringLiteral("%1 exported, %2 skipped, %3 failed in %4 s")
+        .arg(counts.exported)
+        .arg(counts.skipped)
+        .arg(counts.failed)
+        .arg(seconds, 0, 'f', 1);
+}
+
+ProgressBar::ProgressBar(std::FILE* stream, bool enabled)
+    : stream_(stream), enabled_(enabled && ::isatty(::fileno(stream))) {}
+
+void ProgressBar::update(const Counts& counts, qint64 total, double seconds, bool force) {
+    if (!enabled_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && shown_ && now - last_ < std::chrono::milliseconds(200))
+        return;
+    last_ = now;
+    shown_ = true;
+    std::fprintf(stream_, "\r\033[K%s", qPrintable(progressLine(counts, total, seconds)));
+    std::fflush(stream_);
+}
+
+void ProgressBar::clear() {
+    if (!enabled_ || !shown_)
+        return;
+    std::fprintf(stream_, "\r\033[K");
+    std::fflush(stream_);
+    shown_ = false;
+}
+
+} // namespace pendrel::batch

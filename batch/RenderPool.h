@@ -1,0 +1,56 @@
+#pragma once
+// Several browser pages of one process rendering printouts at the same time.
+// The engine lays out and renders each page in its own helper process, so a few
+// pages keep every core busy while this process only hands out work. Everything
+// runs on the thread that owns the application object.
+#include "platform/Clock.h"
+#include "platform/WebPage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pendrel::batch {
+
+class RenderPool {
+public:
+    // What a job gives back: the PDF, or the reason there is none.
+    using Done = std::function<void(const QByteArray& pdf, const QString& failure)>;
+
+    struct Limits {
+        std::chrono::milliseconds load{30000};
+        std::chrono::milliseconds render{60000};
+    };
+
+    RenderPool(int pages, Limits limits);
+    RenderPool(int pages) : RenderPool(pages, Limits{}) {}
+    ~RenderPool();
+    RenderPool(const RenderPool&) = delete;
+    RenderPool& operator=(const RenderPool&) = delete;
+
+    bool hasFreePage() const;
+    int busyPages() const;
+
+    // Loads the HTML on a free page and renders it once loaded; `done` runs from
+    // a later waitForProgress(). Requires a free page.
+    void start(const QString& html, Done done);
+
+    // Lets the engine work until at least one job has finished (its `done` has
+    // run) or `patience` has passed. A page that does not load or render within
+    // its limit fails its job and is replaced.
+    void waitForProgress(std::chrono::milliseconds patience = std::chrono::milliseconds(200));
+
+private:
+    struct Slot;
+    void advance(Slot& slot, int& finished);
+    void finish(Slot& slot, const QByteArray& pdf, const QString& failure, int& finished);
+
+    platform::QtEventPump pump_;
+    Limits limits_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+};
+
+} // namespace pendrel::batch

@@ -1,0 +1,36 @@
+#include "batch/Report.h"
+
+namespace pendrel::batch {
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+Report::Report(const QString& path) {
+    if (path.isEmpty())
+        return;
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error_ = file_.errorString();
+        return;
+    }
+    file_.write("source,folder,subject,pdf,status,reason\r\n");
+    file_.flush();
+}
+
+void Report::add(const ReportLine& line) {
+    if (!file_.isOpen())
+        return;
+    const QString text = csvField(line.source) + QLatin1Char(',') + csvField(line.folder) +
+                         QLatin1Char(',') + csvField(line.subject) + QLatin1Char(',') +
+                         csvField(line.pdf) + QLatin1Char(',') + csvField(line.status) +
+                         QLatin1Char(',') + csvField(line.reason) + QStringLiteral("\r\n");
+    file_.write(text.toUtf8());
+    file_.flush();
+}
+
+} // namespace pendrel::batch

@@ -1,0 +1,67 @@
+#include "batch/SourceKind.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace pendrel::batch {
+
+namespace {
+
+// A header field at the start of a line: a name of printable characters other
+// than ":" and blank, then ":".
+bool startsWithHeaderField(const QByteArray& head) {
+    static const QRegularExpression field(QStringLiteral("^[!-9;-~]+:"));
+    qsizetype start = 0;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    const qsizetype end = head.indexOf('\n', start);
+    const QByteArray line = head.mid(start, end < 0 ? -1 : end - start);
+    return field.match(QString::fromLatin1(line)).hasMatch();
+}
+
+} // namespace
+
+SourceProbe probeSource(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {SourceKind::Unknown, QStringLiteral("no such file or folder")};
+    if (info.isDir())
+        return {SourceKind::MessageFolder, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {SourceKind::Unknown, file.errorString()};
+    const QByteArray head = file.read(4096);
+    if (head.isEmpty())
+        return {SourceKind::Unknown, QStringLiteral("the file is empty")};
+    if (head.startsWith("!BDN"))
+        return {SourceKind::OutlookStore, {}};
+    if (head.startsWith(QByteArray::fromHex("cfad12fe")))
+        return {SourceKind::ExpressFolder, {}};
+    if (head.startsWith("From "))
+        return {SourceKind::Mbox, {}};
+    if (startsWithHeaderField(head))
+        return {SourceKind::MessageFile, {}};
+    return {SourceKind::Unknown,
+            QStringLiteral("not a mail store or message file (its content is not recognised)")};
+}
+
+QString kindName(SourceKind kind) {
+    switch (kind) {
+    case SourceKind::OutlookStore:
+        return QStringLiteral("Outlook data file");
+    case SourceKind::ExpressFolder:
+        return QStringLiteral("Outlook Express folder file");
+    case SourceKind::MessageFile:
+        return QStringLiteral("message file");
+    case SourceKind::MessageFolder:
+        return QStringLiteral("folder of message files");
+    case SourceKind::Mbox:
+        return QStringLiteral("mbox file");
+    case SourceKind::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+} // namespace pendrel::batch

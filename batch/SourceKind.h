@@ -1,0 +1,28 @@
+#pragma once
+// What a path given as a source holds, found from its content rather than its
+// name: a renamed .pst is still read, and a picture called mail.eml is refused.
+#include <QString>
+
+namespace pendrel::batch {
+
+enum class SourceKind {
+    Unknown,
+    OutlookStore,  // .pst / .ost
+    ExpressFolder, // an Outlook Express folder file (.dbx)
+    MessageFile,   // one Internet message (.eml)
+    MessageFolder, // a folder of .eml files
+    Mbox,
+};
+
+struct SourceProbe {
+    SourceKind kind = SourceKind::Unknown;
+    // Why the path is not a source (kind Unknown).
+    QString reason;
+};
+
+SourceProbe probeSource(const QString& path);
+
+// The short name of a kind, for messages ("Outlook data file", "mbox file", ...).
+QString kindName(SourceKind kind);
+
+} // namespace pendrel::batch

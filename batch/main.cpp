@@ -1,0 +1,78 @@
+// pendrel-export: stored mail to PDF files from the command line, one PDF per
+// message, with the readers and the printout of the windows but without their
+// printer hand-off. See helpText() for the usage.
+#include "batch/BatchRun.h"
+#include "batch/Options.h"
+#include "platform/ChromiumFlags.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+// The first Ctrl+C asks the run to finish what it is writing; a second one ends
+// the program at once, as the user then means.
+extern "C" void onStopSignal(int signal) {
+    stopRequested = true;
+    std::signal(signal, SIG_DFL);
+}
+
+// The engine and Qt talk about their inner workings on standard error; a tool
+// run from scripts keeps that stream for its own reports.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "pendrel-export: %s\n", qPrintable(text));
+}
+
+QString converterPath() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/DBXToEML");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("DBXToEML"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace pendrel;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const batch::ParsedOptions parsed = batch::parseOptions(arguments, cores);
+    if (parsed.options.help) {
+        std::fputs(qPrintable(batch::helpText()), stdout);
+        return 0;
+    }
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "pendrel-export: %s\nTry \"pendrel-export --help\" for the usage.\n",
+                     qPrintable(parsed.error));
+        return 2;
+    }
+
+    // No window is ever shown: without a platform chosen by the user, none is
+    // needed, so the program runs the same on a server and on a desktop.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("PENDREL_DEBUG"))
+        qInstallMessageHandler(quietMessages);
+    platform::prepareWebEngine();
+    QGuiApplication application(argc, argv);
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    batch::RunSettings settings;
+    settings.options = parsed.options;
+    settings.scan.converter = converterPath();
+    batch::BatchRun run(settings, stderr);
+    return run.run(stopRequested);
+}

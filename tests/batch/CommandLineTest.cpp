@@ -1,0 +1,320 @@
+// The real pendrel-export on the fixture stores: one whole PDF per mail message,
+// resumable, safe names, embedded attachments, and a bad source that does not
+// stop the good ones.
+#include "batch/OutputNames.h"
+#include "batch/PdfFiles.h"
+#include "batch/SourceScan.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace pendrel;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(PENDREL_FIXTURES_DIR);
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome runExport(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
+    process.waitForFinished(300000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Every file below a folder, by its path relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QString pdfText(const QString& path) {
+    QProcess process;
+    process.start("pdftotext", {"-enc", "UTF-8", path, "-"});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+QByteArray message(const QByteArray& subject, const QByteArray& extraHeaders = {},
+                   const QByteArray& body = "Hello there.\n") {
+    return "From: Ann Sender <ann@example.org>\nTo: bob@example.org\nSubject: " + subject +
+           "\nDate: Mon, 1 Jan 2024 10:00:00 +0000\n" + extraHeaders + "\n" + body;
+}
+
+// Text as pdftotext gives it back: pictures of symbols (emoji are drawn in colour,
+// not as text) left out, blanks folded.
+QString asPrinted(const QString& text) {
+    QString kept;
+    for (const QChar c : text)
+        if (c.category() != QChar::Symbol_Other && !c.isSurrogate() && c != QChar(0xFE0F))
+            kept += c;
+    return kept.simplified();
+}
+
+QDateTime modified(const QString& path) {
+    return QFileInfo(path).lastModified();
+}
+
+} // namespace
+
+// Each fixture store with mail: every message becomes one PDF, named by the rule
+// in source order, whose text holds its subject and its sender.
+TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
+    test::TempFolder t;
+    const QStringList stores = {kFixtures + "/pst/outlook-sample.pst",
+                                kFixtures + "/dbx/inbox-sample.dbx"};
+    const Outcome run = runExport(QStringList(stores) << "--output" << t.file("out") << "--quiet"
+                                                      << "--report" << t.file("report.csv"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+
+    qint64 number = 0;
+    for (const QString& store : stores) {
+        const batch::ScannedSource source =
+            batch::scanSource(store, {QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML")});
+        ASSERT_TRUE(source.failure.isEmpty());
+        ASSERT_FALSE(source.messages.empty());
+        for (const batch::SourceMessage& m : source.messages) {
+            const outlook::ItemContent content = m.load();
+            const QString path =
+                batch::pdfPath(t.file("out"), m.folder, false, content.subject, ++number);
+            ASSERT_TRUE(batch::isCompletePdf(path)) << path.toStdString();
+            const QString text = asPrinted(pdfText(path));
+            EXPECT_TRUE(text.contains(asPrinted(content.subject).left(40)))
+                << path.toStdString() << "\n"
+                << text.left(300).toStdString();
+            const QString sender =
+                content.senderName.isEmpty() ? content.senderEmailAddress : content.senderName;
+            EXPECT_TRUE(text.contains(asPrinted(sender))) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(filesBelow(t.file("out")).size(), number)
+        << filesBelow(t.file("out")).join('\n').toStdString();
+
+    QFile report(t.file("report.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray csv = report.readAll();
+    EXPECT_TRUE(csv.startsWith("source,folder,subject,pdf,status,reason\r\n"));
+    EXPECT_EQ(csv.count(",exported,"), number);
+}
+
+// A run killed outright leaves only whole PDFs; --resume then completes the set,
+// and a further --resume writes nothing.
+TEST(BatchCommandLine, AKilledRunResumesToTheFullSetAndAResumeWritesNothingNew) {
+    test::TempFolder t;
+    const QString store = kFixtures + "/pst/sent-and-inbox.pst";
+    const QString out = t.file("out");
+    QProcess process;
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+                  {store, "--output", out, "--tree", "--quiet", "--jobs", "2"});
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() == QProcess::Running && waited.elapsed() < 120000) {
+        int pdfs = 0;
+        for (const QString& f : filesBelow(out))
+            pdfs += f.endsWith(".pdf");
+        if (pdfs >= 6)
+            break;
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before it could be killed";
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished();
+
+    const QStringList early = filesBelow(out);
+    for (const QString& f : early) {
+        if (f.endsWith(".pdf")) {
+            EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
+        }
+    }
+
+    const Outcome resumed = runExport({store, "--output", out, "--tree", "--resume", "--quiet"});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    const QStringList full = filesBelow(out);
+    const auto scanned = batch::scanSource(store, {});
+    EXPECT_EQ(full.size(), qsizetype(scanned.messages.size())) << full.join('\n').toStdString();
+    QHash<QString, QDateTime> times;
+    for (const QString& f : full) {
+        EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString(); // no temporaries left behind
+        EXPECT_TRUE(f.contains('/')) << "--tree puts each PDF in its folder: " << f.toStdString();
+        EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
+        times[f] = modified(out + "/" + f);
+    }
+
+    const Outcome again = runExport({store, "--output", out, "--tree", "--resume"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(
+        again.err.contains(QStringLiteral("0 exported, %1 skipped, 0 failed").arg(full.size())))
+        << again.err.toStdString();
+    EXPECT_EQ(filesBelow(out), full);
+    for (const QString& f : full)
+        EXPECT_EQ(modified(out + "/" + f), times[f]) << f.toStdString();
+}
+
+// Ctrl+C: the PDFs being rendered are finished, nothing new starts, and the run
+// says so in its exit code.
+TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
+    test::TempFolder t;
+    const QString out = t.file("out");
+    QProcess process;
+    // Ctrl+C on a terminal reaches the whole process group, the engine's helper
+    // processes included: the run gets a group of its own to be signalled as one.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+                  {kFixtures + "/dbx/inbox-sample.dbx", "--output", out, "--jobs", "2"});
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() == QProcess::Running && filesBelow(out).size() < 3 &&
+           waited.elapsed() < 120000)
+        QThread::msleep(20);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before it could be stopped";
+    ::kill(-static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(said.contains("interrupted")) << said.toStdString();
+    EXPECT_TRUE(said.contains("--resume")) << said.toStdString();
+    const QStringList written = filesBelow(out);
+    EXPECT_LT(written.size(), 28);
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("%1 exported, 0 skipped, 0 failed").arg(written.size())))
+        << said.toStdString();
+    for (const QString& f : written) {
+        EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString();
+        EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
+    }
+}
+
+// --attachments embed: the PDF carries each attachment, byte for byte; save puts
+// them beside the PDF under safe names.
+TEST(BatchCommandLine, AttachmentsAreEmbeddedOrSavedByteForByte) {
+    test::TempFolder t;
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i)
+        binary.append(char(i * 31 % 256));
+    const QByteArray mail =
+        "From: Ann Sender <ann@example.org>\nTo: bob@example.org\nSubject: With files\n"
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"BB\"\n\n"
+        "--BB\nContent-Type: text/plain\n\nSee attached.\n"
+        "--BB\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+        "Content-Disposition: attachment; filename=\"../../numbers.bin\"\n\n" +
+        binary.toBase64() +
+        "\n--BB\nContent-Type: text/plain; name=\"note.txt\"\n"
+        "Content-Disposition: attachment; filename=\"note.txt\"\n\nA note.\n--BB--\n";
+    const QString source = t.write("mail/with.eml", mail);
+
+    const Outcome embed =
+        runExport({source, "--output", t.file("embed"), "--attachments", "embed", "--quiet"});
+    ASSERT_EQ(embed.exitCode, 0) << embed.err.toStdString();
+    const QString pdf = t.file("embed/With files_1.pdf");
+    ASSERT_TRUE(batch::isCompletePdf(pdf));
+    const auto show = [&](const QString& key) {
+        QProcess p;
+        p.start("qpdf", {"--show-attachment=" + key, pdf});
+        p.waitForFinished(30000);
+        return p.readAllStandardOutput();
+    };
+    EXPECT_EQ(show("../../numbers.bin"), binary);
+    EXPECT_EQ(show("note.txt"), "A note."); // the line break before a boundary is the boundary's
+    EXPECT_TRUE(pdfText(pdf).contains("note.txt")); // still listed in the header block
+
+    const Outcome save =
+        runExport({source, "--output", t.file("save"), "--attachments", "save", "--quiet"});
+    ASSERT_EQ(save.exitCode, 0) << save.err.toStdString();
+    EXPECT_EQ(filesBelow(t.file("save")),
+              QStringList(
+                  {"With files_1.pdf", "With files_1_.. .. numbers.bin", "With files_1_note.txt"}));
+    QFile saved(t.file("save/With files_1_.. .. numbers.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), binary);
+}
+
+// Sources that cannot be read are named with their reason; the good ones export
+// and the exit code says that not everything did.
+TEST(BatchCommandLine, ADamagedSourceIsReportedAndTheOthersExport) {
+    test::TempFolder t;
+    QFile pst(kFixtures + "/pst/outlook-sample.pst");
+    ASSERT_TRUE(pst.open(QIODevice::ReadOnly));
+    const QString cut = t.write("cut.pst", pst.read(30000));
+    const QString picture = t.write("photo.pst", "\x89PNG\r\n\x1a\nnot a store");
+    const QString good = t.write("good.eml", message("Good one"));
+    const QString box =
+        t.write("box.mbox", "From x Mon Jan  1 00:00:00 2024\n" + message("Boxed") + "\n");
+    const Outcome run = runExport({cut, good, picture, t.file("missing.pst"), box, "--output",
+                                   t.file("out"), "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(cut + ": ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(picture + ": not a mail store")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(t.file("missing.pst") + ": no such file or folder"));
+    EXPECT_TRUE(run.err.contains("2 exported, 0 skipped, 0 failed")) << run.err.toStdString();
+    EXPECT_EQ(filesBelow(t.file("out")), QStringList({"Boxed_2.pdf", "Good one_1.pdf"}));
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll().count(",failed,"), 3);
+}
+
+// Whatever a subject holds, every PDF lands inside the output folder, and only
+// there.
+TEST(BatchCommandLine, HostileSubjectsStayInsideTheOutputFolder) {
+    test::TempFolder t;
+    const QByteArray longSubject = QString(150, QChar(0x00E9)).toUtf8(); // 300 bytes
+    const QList<QByteArray> subjects = {"../../escaped",
+                                        "/etc/passwd",
+                                        "..",
+                                        "a\\..\\b",
+                                        "=?UTF-8?B?" +
+                                            QByteArray("bell\x07\x1b[2Jtab\tend").toBase64() + "?=",
+                                        longSubject};
+    QByteArray box;
+    for (const QByteArray& s : subjects)
+        box += "From x Mon Jan  1 00:00:00 2024\n" + message(s) + "\n";
+    const QString source = t.write("in/hostile.mbox", box);
+    const QString out = t.file("deep/out");
+    const Outcome run = runExport({source, "--output", out, "--tree", "--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList inside = filesBelow(out);
+    EXPECT_EQ(inside.size(), subjects.size()) << inside.join('\n').toStdString();
+    for (const QString& f : inside) {
+        EXPECT_TRUE(f.startsWith("hostile/")) << f.toStdString();
+        EXPECT_LE(QFileInfo(f).fileName().toUtf8().size(), 255);
+        for (const QChar c : f)
+            EXPECT_NE(c.category(), QChar::Other_Control) << f.toStdString();
+        EXPECT_TRUE(batch::isCompletePdf(out + "/" + f)) << f.toStdString();
+    }
+    // Nothing beside the output folder or the source.
+    EXPECT_EQ(filesBelow(t.path()).size(), inside.size() + 1)
+        << filesBelow(t.path()).join('\n').toStdString();
+}
+
+TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
+    const Outcome none = runExport({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.contains("--help"));
+    EXPECT_EQ(runExport({"a.pst", "--output", "o", "--attachments", "zip"}).exitCode, 2);
+    const Outcome help = runExport({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: pendrel-export [options] SOURCE... --output DIR"));
+}

@@ -1,0 +1,130 @@
+// Where PDFs land and what the command line accepts.
+#include "batch/Options.h"
+#include "batch/OutputNames.h"
+#include "batch/Progress.h"
+#include "batch/Report.h"
+
+#include <gtest/gtest.h>
+
+using namespace pendrel::batch;
+
+namespace {
+
+const QString kOut = QStringLiteral("/data/out");
+
+} // namespace
+
+TEST(BatchNaming, KeepsTheWindowsRuleForOrdinarySubjects) {
+    EXPECT_EQ(pdfFileName("Quarterly report", 7), "Quarterly report_7.pdf");
+    EXPECT_EQ(pdfFileName("Re: a/b? <c>", 2), "Re  a b   c _2.pdf");
+    EXPECT_EQ(pdfFileName("", 1), "_1.pdf");
+    EXPECT_EQ(pdfPath(kOut, "Inbox/Projects", false, "Hi", 3), "/data/out/Hi_3.pdf");
+    EXPECT_EQ(pdfPath(kOut, "Inbox/Projects", true, "Hi", 3), "/data/out/Inbox/Projects/Hi_3.pdf");
+}
+
+TEST(BatchNaming, HostileSubjectsAndFoldersStayInsideTheOutputFolder) {
+    const QString longSubject = QString(150, QChar(0x00E9)); // 300 bytes of UTF-8
+    const QStringList subjects = {"..",        "../../etc/passwd", "/absolute",     "a\\..\\..\\b",
+                                  "tab\there", "bell\x07\x1b[31m", "line\r\nbreak", longSubject,
+                                  "."};
+    const QStringList folders = {"..", ".", "", "../..", "a/../../b", "x\ny", longSubject};
+    for (const QString& subject : subjects) {
+        for (const QString& folder : folders) {
+            const QString path = pdfPath(kOut, folder, true, subject, 12);
+            EXPECT_TRUE(isInside(path, kOut)) << path.toStdString();
+            const QStringList parts = path.mid(kOut.size() + 1).split('/');
+            for (const QString& part : parts) {
+                EXPECT_NE(part, "..");
+                EXPECT_NE(part, ".");
+                EXPECT_FALSE(part.isEmpty()) << path.toStdString();
+                EXPECT_LE(part.toUtf8().size(), 255) << path.toStdString();
+                for (const QChar c : part)
+                    EXPECT_NE(c.category(), QChar::Other_Control) << path.toStdString();
+            }
+            EXPECT_TRUE(parts.last().endsWith("_12.pdf")) << path.toStdString();
+        }
+    }
+}
+
+TEST(BatchNaming, ALongNameKeepsItsNumberAndWholeCharacters) {
+    const QString name = pdfFileName(QString(200, QChar(0x4E2D)), 1234); // 600 bytes
+    EXPECT_TRUE(name.endsWith("_1234.pdf"));
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+}
+
+TEST(BatchNaming, AttachmentsAreSavedUnderTheirMessagesName) {
+    EXPECT_EQ(attachmentFileName("/o/Hi_3.pdf", "budget.xlsx"), "Hi_3_budget.xlsx");
+    EXPECT_EQ(attachmentFileName("/o/Hi_3.pdf", "../../x.sh"), "Hi_3_.. .. x.sh");
+    EXPECT_EQ(attachmentFileName("/o/Hi_3.pdf", ""), "Hi_3_attachment");
+    const QString longName = attachmentFileName("/o/Hi_3.pdf", QString(300, 'a') + ".docx");
+    EXPECT_LE(longName.toUtf8().size(), 255);
+    EXPECT_TRUE(longName.startsWith("Hi_3_"));
+    EXPECT_TRUE(longName.endsWith(".docx"));
+}
+
+TEST(BatchOptions, ReadsEveryOption) {
+    const ParsedOptions p =
+        parseOptions({"a.pst", "--output", "out", "--tree", "--resume", "--attachments=embed", "-j",
+                      "3", "--quiet", "--report", "r.csv", "b.mbox"},
+                     8);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    EXPECT_EQ(p.options.sources, QStringList({"a.pst", "b.mbox"}));
+    EXPECT_EQ(p.options.output, "out");
+    EXPECT_TRUE(p.options.tree);
+    EXPECT_TRUE(p.options.resume);
+    EXPECT_EQ(p.options.attachments, AttachmentMode::Embed);
+    EXPECT_EQ(p.options.jobs, 3);
+    EXPECT_TRUE(p.options.quiet);
+    EXPECT_EQ(p.options.report, "r.csv");
+
+    const ParsedOptions defaults = parseOptions({"-o", "out", "--", "--odd-name.eml"}, 4);
+    EXPECT_TRUE(defaults.error.isEmpty());
+    EXPECT_EQ(defaults.options.jobs, 4);
+    EXPECT_EQ(defaults.options.attachments, AttachmentMode::List);
+    EXPECT_EQ(defaults.options.sources, QStringList({"--odd-name.eml"}));
+}
+
+TEST(BatchOptions, RefusesWhatItCannotRun) {
+    const QList<QStringList> bad = {{},
+                                    {"a.pst"},
+                                    {"--output", "out"},
+                                    {"a.pst", "--output"},
+                                    {"a.pst", "-o", "out", "--attachments", "zip"},
+                                    {"a.pst", "-o", "out", "--jobs", "0"},
+                                    {"a.pst", "-o", "out", "--jobs", "many"},
+                                    {"a.pst", "-o", "out", "--colour"}};
+    for (const QStringList& arguments : bad)
+        EXPECT_FALSE(parseOptions(arguments, 2).error.isEmpty())
+            << arguments.join(' ').toStdString();
+    EXPECT_TRUE(parseOptions({"--help"}, 2).options.help);
+}
+
+TEST(BatchOptions, HelpNamesEveryOption) {
+    const QString help = helpText();
+    for (const char* option : {"--output", "--tree", "--resume", "--attachments", "--jobs",
+                               "--quiet", "--report", "--help", "Exit status"})
+        EXPECT_TRUE(help.contains(option)) << option;
+    EXPECT_LT(help.count('\n'), 40);
+}
+
+TEST(BatchProgress, ShowsCountRateAndTimeLeft) {
+    Counts counts;
+    counts.exported = 40;
+    counts.skipped = 5;
+    counts.failed = 5;
+    const QString line = progressLine(counts, 200, 10.0, 10);
+    EXPECT_TRUE(line.startsWith("[##........] 50/200 25%")) << line.toStdString();
+    EXPECT_TRUE(line.contains("5.0 msg/s")) << line.toStdString();
+    EXPECT_TRUE(line.contains("0:30 left")) << line.toStdString();
+    EXPECT_EQ(summaryLine(counts, 12.34), "40 exported, 5 skipped, 5 failed in 12.3 s");
+    // An empty run is done, not a division by zero.
+    EXPECT_TRUE(progressLine({}, 0, 0).contains("0/0 100%"));
+}
+
+TEST(BatchReport, QuotesFieldsThatWouldBreakALine) {
+    EXPECT_EQ(csvField("plain"), "plain");
+    EXPECT_EQ(csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+}
