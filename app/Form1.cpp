@@ -6,6 +6,7 @@
 #include "app/Splash.h"
 #include "app/Twips.h"
 #include "app/WindowLook.h"
+#include "app/WindowShell.h"
 #include "core/ErrorTrap.h"
 #include "core/KillProcess.h"
 #include "core/MainHelpers.h"
@@ -13,11 +14,9 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,13 +30,11 @@ namespace {
 
 const QString kWindowCaption = QStringLiteral("Pendrel");
 
-QPushButton* makeButton(const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    QFont font = button->font();
+// The buttons keep the window's font size and take its typeface.
+QFont buttonFont() {
+    QFont font;
     font.setFamily(QStringLiteral("Arial"));
-    button->setFont(font);
-    button->setAutoDefault(false); // Enter in a text box or the list starts no command
-    return button;
+    return font;
 }
 
 } // namespace
@@ -46,7 +43,7 @@ Form1::Form1(core::AppContext& ctx, outlook::ApplicationFactory outlook,
              std::unique_ptr<SkinFramework> skin)
     : CommonDialog1(ctx.ui),
       SkinFramework1(skin ? std::move(skin) : std::make_unique<StyleSheetSkin>()), ctx_(ctx),
-      pointer_(*this), commands_(ctx, *this, outlook) {
+      pointer_(*this), shell_(*this, pointer_), commands_(ctx, *this, outlook) {
     createControls();
     export_ = std::make_unique<pdfexport::OutlookItemExport>(
         ctx, ListView1->items(), [this] { return Text3->text(); }, pointer_, std::move(outlook),
@@ -65,7 +62,8 @@ Splash& Form1::splash() {
 }
 
 void Form1::createControls() {
-    PushButton13 = makeButton(QStringLiteral("Help"), this);
+    const QFont font = buttonFont();
+    PushButton13 = makeButton(QStringLiteral("Help"), this, font);
 
     Frame1 = new QGroupBox(QStringLiteral("Source"), this);
     Option3 = new QRadioButton(
@@ -73,46 +71,44 @@ void Form1::createControls() {
         Frame1);
     Option4 = new QRadioButton(QStringLiteral("PST File:"), Frame1);
     Text2 = new QLineEdit(Frame1);
-    PushButton8 = makeButton(QStringLiteral("..."), Frame1);
-    PushButton4 = makeButton(QStringLiteral("Show Outlook Express Options"), Frame1);
+    PushButton8 = makeButton(QStringLiteral("..."), Frame1, font);
+    PushButton4 = makeButton(QStringLiteral("Show Outlook Express Options"), Frame1, font);
 
-    PushButton1 = makeButton(QStringLiteral("Get Emails From Outlook"), this);
+    PushButton1 = makeButton(QStringLiteral("Get Emails From Outlook"), this, font);
     ListView1 = new ListView(this);
 
     Frame2 = new QGroupBox(QStringLiteral("Save PDF Files To This Folder"), this);
     Text3 = new QLineEdit(Frame2);
-    PushButton7 = makeButton(QStringLiteral("..."), Frame2);
+    PushButton7 = makeButton(QStringLiteral("..."), Frame2, font);
 
     Frame3 = new QGroupBox(QStringLiteral("Filter"), this);
     Label1 = new QLabel(QStringLiteral("Find what:"), Frame3);
     Text1 = new QLineEdit(Frame3);
-    PushButton2 = makeButton(QStringLiteral("Find"), Frame3);
+    PushButton2 = makeButton(QStringLiteral("Find"), Frame3, font);
 
-    PushButton5 = makeButton(QStringLiteral("Check All Items"), this);
-    PushButton6 = makeButton(QStringLiteral("Uncheck All Items"), this);
-    PushButton3 = makeButton(QStringLiteral("Start Exporting Checked Items To PDF"), this);
+    PushButton5 = makeButton(QStringLiteral("Check All Items"), this, font);
+    PushButton6 = makeButton(QStringLiteral("Uncheck All Items"), this, font);
+    PushButton3 = makeButton(QStringLiteral("Start Exporting Checked Items To PDF"), this, font);
 
-    const std::pair<QWidget*, const char*> names[] = {{PushButton13, "PushButton13"},
-                                                      {Frame1, "Frame1"},
-                                                      {Option3, "Option3"},
-                                                      {Option4, "Option4"},
-                                                      {Text2, "Text2"},
-                                                      {PushButton8, "PushButton8"},
-                                                      {PushButton4, "PushButton4"},
-                                                      {PushButton1, "PushButton1"},
-                                                      {ListView1, "ListView1"},
-                                                      {Frame2, "Frame2"},
-                                                      {Text3, "Text3"},
-                                                      {PushButton7, "PushButton7"},
-                                                      {Frame3, "Frame3"},
-                                                      {Label1, "Label1"},
-                                                      {Text1, "Text1"},
-                                                      {PushButton2, "PushButton2"},
-                                                      {PushButton5, "PushButton5"},
-                                                      {PushButton6, "PushButton6"},
-                                                      {PushButton3, "PushButton3"}};
-    for (const auto& [widget, name] : names)
-        widget->setObjectName(QString::fromLatin1(name));
+    nameControls({{PushButton13, "PushButton13"},
+                  {Frame1, "Frame1"},
+                  {Option3, "Option3"},
+                  {Option4, "Option4"},
+                  {Text2, "Text2"},
+                  {PushButton8, "PushButton8"},
+                  {PushButton4, "PushButton4"},
+                  {PushButton1, "PushButton1"},
+                  {ListView1, "ListView1"},
+                  {Frame2, "Frame2"},
+                  {Text3, "Text3"},
+                  {PushButton7, "PushButton7"},
+                  {Frame3, "Frame3"},
+                  {Label1, "Label1"},
+                  {Text1, "Text1"},
+                  {PushButton2, "PushButton2"},
+                  {PushButton5, "PushButton5"},
+                  {PushButton6, "PushButton6"},
+                  {PushButton3, "PushButton3"}});
     setObjectName(QStringLiteral("Form1"));
 }
 
@@ -141,11 +137,9 @@ void Form1::layoutControls() {
 
 void Form1::setTabOrder() {
     // In the order of the controls' tab indexes; frames and labels take no focus.
-    QWidget* const order[] = {ListView1,   Text2,       Option3,     Option4,     PushButton8,
-                              PushButton1, PushButton3, PushButton5, PushButton6, PushButton13,
-                              Text3,       PushButton7, Text1,       PushButton2, PushButton4};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
+    chainTabOrder({ListView1, Text2, Option3, Option4, PushButton8, PushButton1, PushButton3,
+                   PushButton5, PushButton6, PushButton13, Text3, PushButton7, Text1, PushButton2,
+                   PushButton4});
 }
 
 void Form1::connectHandlers() {
@@ -163,38 +157,12 @@ void Form1::connectHandlers() {
     connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
     connect(PushButton13, &QPushButton::clicked, this, [this] { PushButton13_Click(); });
 
-    setMouseTracking(true);
-    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame2),
-                       static_cast<QWidget*>(Frame3), static_cast<QWidget*>(ListView1),
-                       ListView1->viewport(), static_cast<QWidget*>(Text1)})
-        watchPointer(w, false);
-    for (QPushButton* b : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
-                           PushButton6, PushButton7, PushButton8, PushButton13})
-        watchPointer(b, true);
-}
-
-void Form1::watchPointer(QWidget* widget, bool overButton) {
-    widget->setMouseTracking(true);
-    widget->setProperty("pendrelPointerHand", overButton);
-    widget->installEventFilter(this);
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched->property("pendrelPointerHand").toBool())
-            PushButton_MouseMove();
-        else
-            Form_MouseMove();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void Form1::mouseMoveEvent(QMouseEvent* event) {
-    // Moves over a child that it did not take reach here too; only the
-    // background itself counts.
-    if (childAt(event->position().toPoint()) == nullptr)
-        Form_MouseMove();
-    QWidget::mouseMoveEvent(event);
+    using Hover = WindowShell::Hover;
+    shell_.watchPointer({Frame1, Frame2, Frame3, ListView1, ListView1->viewport(), Text1},
+                        Hover::Arrow);
+    shell_.watchPointer({PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
+                         PushButton6, PushButton7, PushButton8, PushButton13},
+                        Hover::Hand);
 }
 
 void Form1::Form_Load() {
@@ -295,13 +263,11 @@ void Form1::redrawMailList() {
 }
 
 void Form1::Form_MouseMove() {
-    if (!pointer_.isBusy())
-        pointer_.set(platform::MousePointer::Default);
+    shell_.hoverOver(WindowShell::Hover::Arrow);
 }
 
 void Form1::PushButton_MouseMove() {
-    if (!pointer_.isBusy())
-        pointer_.set(platform::MousePointer::Custom);
+    shell_.hoverOver(WindowShell::Hover::Hand);
 }
 
 void Form1::PushButton4_Click() {

@@ -4,6 +4,7 @@
 // that collect, filter, tick and export them.
 #include "app/ListView.h"
 #include "app/SkinFramework.h"
+#include "app/WindowShell.h"
 #include "core/AppContext.h"
 #include "export/OutlookItemExport.h"
 #include "outlook/ApplicationFactory.h"
@@ -96,8 +97,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     // What the commands on the mail list read and change of this window.
@@ -117,12 +116,12 @@ private:
     void layoutControls();
     void setTabOrder();
     void connectHandlers();
-    void watchPointer(QWidget* widget, bool overButton);
     void restoreOption(QRadioButton* option, bool value);
     void writeOptionSettings();
 
     core::AppContext& ctx_;
     platform::MousePointer pointer_;
+    WindowShell shell_;
     std::unique_ptr<Splash> splash_;
     outlook::OutlookCommands commands_;
     std::unique_ptr<pdfexport::OutlookItemExport> export_;

@@ -4,16 +4,15 @@
 #include "app/OutputFolderChoice.h"
 #include "app/Twips.h"
 #include "app/WindowLook.h"
+#include "app/WindowShell.h"
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
 #include "platform/Failure.h"
 
 #include <QCloseEvent>
-#include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -31,19 +30,11 @@ QFont arialBold(double points) {
     return font;
 }
 
-QPushButton* makeButton(const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setFont(arialBold(11.25));
-    // No button is the window's default: Enter in the folder box or a list
-    // starts no command.
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 Form2::Form2(core::AppContext& ctx, QWidget* owner)
-    : QDialog(owner), CommonDialog1(ctx.ui), ctx_(ctx), pointer_(*this), commands_(ctx, *this) {
+    : QDialog(owner), CommonDialog1(ctx.ui), ctx_(ctx), pointer_(*this), shell_(*this, pointer_),
+      commands_(ctx, *this) {
     createControls();
     express::ExpressWindow& window = *this;
     export_ = std::make_unique<pdfexport::ExpressMessageExport>(ctx, window);
@@ -55,31 +46,38 @@ Form2::Form2(core::AppContext& ctx, QWidget* owner)
 void Form2::createControls() {
     setObjectName(QStringLiteral("Form2"));
     setFont(arialBold(9));
-    PushButton14 = makeButton(QStringLiteral("Search For Outlook Express"), this);
-    PushButton1 = makeButton(QStringLiteral("Add Outlook Express File"), this);
+    const QFont font = arialBold(11.25);
+    PushButton14 = makeButton(QStringLiteral("Search For Outlook Express"), this, font);
+    PushButton1 = makeButton(QStringLiteral("Add Outlook Express File"), this, font);
     ListView1 = new ListView(this);
-    PushButton5 = makeButton(QStringLiteral("Select All Items"), this);
-    PushButton3 = makeButton(QStringLiteral("Deselect All Items"), this);
-    PushButton2 = makeButton(QStringLiteral("Extract Emails From Outlook Express"), this);
+    PushButton5 = makeButton(QStringLiteral("Select All Items"), this, font);
+    PushButton3 = makeButton(QStringLiteral("Deselect All Items"), this, font);
+    PushButton2 = makeButton(QStringLiteral("Extract Emails From Outlook Express"), this, font);
     ListView2 = new ListView(this);
     Frame2 = new QGroupBox(QStringLiteral("Save PDF Files To This Folder"), this);
     Text3 = new QLineEdit(Frame2);
-    PushButton8 = makeButton(QStringLiteral("..."), Frame2);
-    PushButton4 = makeButton(QStringLiteral("Select All Items"), this);
-    PushButton6 = makeButton(QStringLiteral("Deselect All Items"), this);
-    PushButton7 = makeButton(QStringLiteral("Start Exporting Checked Items To PDF"), this);
+    PushButton8 = makeButton(QStringLiteral("..."), Frame2, font);
+    PushButton4 = makeButton(QStringLiteral("Select All Items"), this, font);
+    PushButton6 = makeButton(QStringLiteral("Deselect All Items"), this, font);
+    PushButton7 = makeButton(QStringLiteral("Start Exporting Checked Items To PDF"), this, font);
     WebBrowser1 = new QWidget(this);
     ListView1->setFont(arialBold(9));
     ListView2->setFont(arialBold(9));
 
-    const std::pair<QWidget*, const char*> names[] = {
-        {PushButton14, "PushButton14"}, {PushButton1, "PushButton1"}, {ListView1, "ListView1"},
-        {PushButton5, "PushButton5"},   {PushButton3, "PushButton3"}, {PushButton2, "PushButton2"},
-        {ListView2, "ListView2"},       {Frame2, "Frame2"},           {Text3, "Text3"},
-        {PushButton8, "PushButton8"},   {PushButton4, "PushButton4"}, {PushButton6, "PushButton6"},
-        {PushButton7, "PushButton7"},   {WebBrowser1, "WebBrowser1"}};
-    for (const auto& [widget, name] : names)
-        widget->setObjectName(QString::fromLatin1(name));
+    nameControls({{PushButton14, "PushButton14"},
+                  {PushButton1, "PushButton1"},
+                  {ListView1, "ListView1"},
+                  {PushButton5, "PushButton5"},
+                  {PushButton3, "PushButton3"},
+                  {PushButton2, "PushButton2"},
+                  {ListView2, "ListView2"},
+                  {Frame2, "Frame2"},
+                  {Text3, "Text3"},
+                  {PushButton8, "PushButton8"},
+                  {PushButton4, "PushButton4"},
+                  {PushButton6, "PushButton6"},
+                  {PushButton7, "PushButton7"},
+                  {WebBrowser1, "WebBrowser1"}});
 }
 
 void Form2::layoutControls() {
@@ -102,11 +100,9 @@ void Form2::layoutControls() {
 }
 
 void Form2::setTabOrder() {
-    QWidget* const order[] = {ListView1,   ListView2,   PushButton14, PushButton1, PushButton5,
-                              PushButton3, PushButton2, PushButton4,  PushButton6, PushButton7,
-                              WebBrowser1, Text3,       PushButton8};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
+    chainTabOrder({ListView1, ListView2, PushButton14, PushButton1, PushButton5, PushButton3,
+                   PushButton2, PushButton4, PushButton6, PushButton7, WebBrowser1, Text3,
+                   PushButton8});
 }
 
 void Form2::connectHandlers() {
@@ -121,74 +117,31 @@ void Form2::connectHandlers() {
     connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(); });
     connect(Text3, &QLineEdit::textChanged, this, [this] { Text3_Change(); });
 
-    setMouseTracking(true);
-    watchPointer(Frame2, Hover::Arrow);
-    for (QWidget* list : {static_cast<QWidget*>(ListView1), ListView1->viewport(),
-                          static_cast<QWidget*>(ListView2), ListView2->viewport()})
-        watchPointer(list, Hover::Hand);
+    using Hover = WindowShell::Hover;
+    shell_.watchPointer(Frame2, Hover::Arrow);
+    shell_.watchPointer({ListView1, ListView1->viewport(), ListView2, ListView2->viewport()},
+                        Hover::Hand);
     for (QPushButton* b : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
-                           PushButton6, PushButton7, PushButton8, PushButton14})
-        watchPointer(b, Hover::Hand);
-}
-
-void Form2::watchPointer(QWidget* widget, Hover hover) {
-    widget->setMouseTracking(true);
-    widget->setProperty("pendrelPointerHand", hover == Hover::Hand);
-    widget->installEventFilter(this);
-}
-
-bool Form2::eventFilter(QObject* watched, QEvent* event) {
-    // Enter on the button that has the focus presses it, as Space does.
-    if (event->type() == QEvent::KeyPress) {
-        auto* button = qobject_cast<QPushButton*>(watched);
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
-            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-            button->click();
-            return true;
-        }
+                           PushButton6, PushButton7, PushButton8, PushButton14}) {
+        shell_.watchPointer(b, Hover::Hand);
+        shell_.pressOnEnter(b);
     }
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == Frame2)
-            Frame2_MouseMove();
-        else if (watched == ListView1 || watched == ListView1->viewport())
-            ListView1_MouseMove();
-        else if (watched == ListView2 || watched == ListView2->viewport())
-            ListView2_MouseMove();
-        else
-            PushButton_MouseMove();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void Form2::mouseMoveEvent(QMouseEvent* event) {
-    // Moves over a child that it did not take reach here too; only the
-    // background itself counts.
-    if (childAt(event->position().toPoint()) == nullptr)
-        Form_MouseMove();
-    QDialog::mouseMoveEvent(event);
-}
-
-void Form2::hoverOver(Hover hover) {
-    if (!pointer_.isBusy())
-        pointer_.set(hover == Hover::Hand ? platform::MousePointer::Custom
-                                          : platform::MousePointer::Default);
 }
 
 void Form2::Form_MouseMove() {
-    hoverOver(Hover::Arrow);
+    shell_.hoverOver(WindowShell::Hover::Arrow);
 }
 void Form2::Frame2_MouseMove() {
-    hoverOver(Hover::Arrow);
+    shell_.hoverOver(WindowShell::Hover::Arrow);
 }
 void Form2::ListView1_MouseMove() {
-    hoverOver(Hover::Hand);
+    shell_.hoverOver(WindowShell::Hover::Hand);
 }
 void Form2::ListView2_MouseMove() {
-    hoverOver(Hover::Hand);
+    shell_.hoverOver(WindowShell::Hover::Hand);
 }
 void Form2::PushButton_MouseMove() {
-    hoverOver(Hover::Hand);
+    shell_.hoverOver(WindowShell::Hover::Hand);
 }
 
 void Form2::Form_Load() {

@@ -5,6 +5,7 @@
 // controls and hands each event to its commands (express/ExpressCommands and the
 // export run), which reach it through express::ExpressWindow.
 #include "app/ListView.h"
+#include "app/WindowShell.h"
 #include "core/AppContext.h"
 #include "export/ExpressMessageExport.h"
 #include "express/ExpressCommands.h"
@@ -67,8 +68,6 @@ public:
     void PushButton_MouseMove();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -89,17 +88,15 @@ private:
     platform::CommonDialog& fileDialog() override { return CommonDialog1; }
     QWidget* dialogOwner() override { return this; }
 
-    enum class Hover { Arrow, Hand };
     void createControls();
     void layoutControls();
     void setTabOrder();
     void connectHandlers();
-    void watchPointer(QWidget* widget, Hover hover);
-    void hoverOver(Hover hover);
     void unload();
 
     core::AppContext& ctx_;
     platform::MousePointer pointer_;
+    WindowShell shell_;
     express::ExpressCommands commands_;
     std::unique_ptr<pdfexport::ExpressMessageExport> export_;
     bool unloaded_ = false;

@@ -1,5 +1,6 @@
 #include "express/ExpressCommands.h"
 
+#include "core/CheckAll.h"
 #include "core/ErrorTrap.h"
 #include "core/MainHelpers.h"
 #include "core/RunAndWait.h"
@@ -157,10 +158,7 @@ void ExpressCommands::Form_QueryUnload() {
 
 void ExpressCommands::setAllChecked(core::CheckList& list, bool checked, const QString& procedure) {
     ErrorTrap trap{ctx_.errors, {QStringLiteral("Form2"), procedure, Closing::Screenshot}};
-    int n = 0;
-    trap.step(100, [&] { n = list.count(); });
-    for (int i = 1; i <= n; ++i)
-        trap.step(102, [&] { list.setChecked(i, checked); });
+    core::CheckAllRows(trap, list, checked);
 }
 
 void ExpressCommands::PushButton5_Click() {

@@ -1,5 +1,6 @@
 #include "outlook/OutlookCommands.h"
 
+#include "core/CheckAll.h"
 #include "core/ErrorTrap.h"
 #include "core/ObjectUse.h"
 #include "outlook/MailClient.h"
@@ -193,10 +194,7 @@ void OutlookCommands::getAllEmailOutlook() {
 
 void OutlookCommands::setAllChecked(bool checked, const QString& procedure) {
     ErrorTrap trap{ctx_.errors, {QStringLiteral("Form1"), procedure, Closing::Screenshot}};
-    int n = 0;
-    trap.step(100, [&] { n = window_.mailList().count(); });
-    for (int i = 1; i <= n; ++i)
-        trap.step(102, [&] { window_.mailList().setChecked(i, checked); });
+    core::CheckAllRows(trap, window_.mailList(), checked);
 }
 
 void OutlookCommands::PushButton5_Click() {

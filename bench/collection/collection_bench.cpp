@@ -4,20 +4,13 @@
 //   - Find over 10,000 items with 20 KB bodies (goal: < 2 s)
 // Prints the figures; it is not a test.
 #include "app/Form1.h"
-#include "core/AppContext.h"
 #include "outlook/testing/FakeOutlook.h"
-#include "platform/PdfWriterDriver.h"
-#include "platform/testing/FakeClock.h"
-#include "platform/testing/FakePrinters.h"
-#include "platform/testing/FakeProcessStarter.h"
-#include "platform/testing/FakeShell.h"
-#include "platform/testing/FakeUserInterface.h"
+#include "support/AppHarness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -30,25 +23,6 @@ double residentMegabytes() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
-
-struct Bench {
-    QTemporaryDir root;
-    platform::testing::FakeUserInterface ui;
-    platform::SystemClock clock;
-    platform::QtEventPump events;
-    platform::testing::FakeRandom random;
-    platform::testing::FakeShell shell;
-    platform::testing::FakeProcesses processes;
-    platform::testing::FakeProcessStarter starter;
-    platform::Registry registry{root.filePath("registry")};
-    platform::PdfWriterDriver driver{registry, ui};
-    platform::testing::FakePrinterSystem system;
-    platform::Printers printers{registry, driver, system};
-    core::SettingsStore settings{root.filePath("settings.ini")};
-    core::ErrorReport errors{ui};
-    core::AppContext ctx{ui,      clock,    events,   random,   shell,  processes,
-                         starter, registry, printers, settings, errors, root.path()};
-};
 
 void fillStore(outlook::testing::FakeFolder& root, int items, const QString& body) {
     const QStringList folders = {"Inbox", "Inbox/Projects", "Inbox/Projects/Archive", "Sent Items",
@@ -78,14 +52,15 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     {
-        Bench bench;
+        // The real clock and event loop: the figures are the time a user waits.
+        test::AppHarness bench{test::HarnessTime::Real};
         outlook::testing::FakeOutlook outlook;
         fillStore(outlook.store("Personal Folders"),
                   qEnvironmentVariableIntValue("N") ? qEnvironmentVariableIntValue("N") : 100000,
                   QStringLiteral("short body"));
         const double before = residentMegabytes();
         app::Form1 form(bench.ctx, outlook.factory());
-        bench.settings.write("ShowAgain", "1");
+        bench.settings->write("ShowAgain", "1");
         form.Form_Load();
         form.show();
         const double seconds = collect(form, &app::Form1::PushButton1_Click);
@@ -94,14 +69,14 @@ int main(int argc, char** argv) {
                     seconds, form.ListView1->items().count(), residentMegabytes(), before);
     }
     {
-        Bench bench;
+        test::AppHarness bench{test::HarnessTime::Real};
         outlook::testing::FakeOutlook outlook;
         QString body;
         while (body.size() < 20 * 1024)
             body += QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit. ");
         fillStore(outlook.store("Personal Folders"), 10000, body);
         app::Form1 form(bench.ctx, outlook.factory());
-        bench.settings.write("ShowAgain", "1");
+        bench.settings->write("ShowAgain", "1");
         form.Form_Load();
         form.show();
         form.Text1->setText(QStringLiteral("sender12@"));

@@ -1,9 +1,7 @@
 // "Get Emails From Outlook", Find, the check commands and the PST file choice,
 // driven on the real main window against an Outlook held in memory.
-#include "app/Form1.h"
 #include "outlook/MailClient.h"
-#include "outlook/testing/FakeOutlook.h"
-#include "support/AppHarness.h"
+#include "support/MainWindowTest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,16 +14,12 @@ using platform::MessageIcon;
 
 namespace {
 
-class CollectionCommandsTest : public ::testing::Test {
+class CollectionCommandsTest : public test::MainWindowTest {
 protected:
-    test::AppHarness h;
-    outlook::testing::FakeOutlook outlook;
-    std::unique_ptr<app::Form1> form;
     QString pst;
 
     void SetUp() override {
-        form = std::make_unique<app::Form1>(h.ctx, outlook.factory());
-        form->Form_Load();
+        openWindow();
         pst = h.root.write("mail/archive.pst", "data");
         FakeFolder& personal = outlook.store("Personal Folders");
         personal.folder("Inbox").mail("profile mail 1");
@@ -46,22 +40,8 @@ protected:
         return result;
     }
 
-    QStringList boxTexts() const {
-        QStringList texts;
-        for (const auto& box : h.ui.boxes())
-            texts << box.request.text;
-        return texts;
-    }
-
     std::vector<int> reportedLines(const QString& procedure) const {
-        std::vector<int> lines;
-        for (const auto& box : h.errorBoxes()) {
-            const QString marker = "Form1." + procedure + " at line ";
-            const qsizetype at = box.text.indexOf(marker);
-            if (at >= 0)
-                lines.push_back(box.text.mid(at + marker.size(), 3).toInt());
-        }
-        return lines;
+        return h.reportedLines("Form1." + procedure);
     }
 
     void expectDoneBox() const {
@@ -105,7 +85,7 @@ TEST_F(CollectionCommandsTest, PstChecksComeFirstAndKeepTheList) {
     form->PushButton1->click();
     usePst(h.root.file("mail/missing.pst"));
     form->PushButton1->click();
-    EXPECT_EQ(boxTexts(), (QStringList{"You forgot to input PST File.", "PST File not found."}));
+    EXPECT_EQ(h.boxTexts(), (QStringList{"You forgot to input PST File.", "PST File not found."}));
     EXPECT_EQ(h.ui.boxes()[0].request.icon, MessageIcon::Warning);
     EXPECT_EQ(h.ui.boxes()[1].request.icon, MessageIcon::Warning);
     EXPECT_EQ(h.ui.boxes()[0].shownTitle, "Pendrel");
@@ -116,12 +96,12 @@ TEST_F(CollectionCommandsTest, PstChecksComeFirstAndKeepTheList) {
 TEST_F(CollectionCommandsTest, PstSearchHonoursWildcardsAndIgnoresHiddenFiles) {
     usePst(h.root.file("mail/arch*.pst"));
     form->PushButton1->click();
-    EXPECT_FALSE(boxTexts().contains("PST File not found."));
+    EXPECT_FALSE(h.boxTexts().contains("PST File not found."));
     h.ui.clearRecords();
     const QString hidden = h.root.write("mail/.hidden.pst", "x");
     usePst(hidden);
     form->PushButton1->click();
-    EXPECT_EQ(boxTexts(), QStringList{"PST File not found."});
+    EXPECT_EQ(h.boxTexts(), QStringList{"PST File not found."});
 }
 
 TEST_F(CollectionCommandsTest, ProfileSourceNeedsOutlookAsTheMailProgram) {
@@ -136,7 +116,7 @@ TEST_F(CollectionCommandsTest, ProfileSourceNeedsOutlookAsTheMailProgram) {
     form->PushButton1->click();
     h.registry.closeKey(key);
     const QString expressOnly = "It appears that you only have Outlook Express installed.";
-    EXPECT_EQ(boxTexts(),
+    EXPECT_EQ(h.boxTexts(),
               (QStringList{"MS Outlook does not appear to be installed on this computer.",
                            expressOnly, expressOnly}));
     for (const auto& box : h.ui.boxes())
@@ -247,7 +227,7 @@ TEST_F(CollectionCommandsTest, FindChecksThePstSourceButNotTheMailProgram) {
     form->ListView1->items().add(QStringList{"kept"});
     usePst(" ");
     form->PushButton2->click();
-    EXPECT_EQ(boxTexts(), QStringList{"You forgot to input PST File."});
+    EXPECT_EQ(h.boxTexts(), QStringList{"You forgot to input PST File."});
     EXPECT_EQ(form->ListView1->items().count(), 1);
     EXPECT_FALSE(form->FilterActive);
 

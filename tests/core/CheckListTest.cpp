@@ -1,5 +1,6 @@
 #include "core/CheckList.h"
 
+#include "core/CheckAll.h"
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,31 @@ TEST_F(CheckListTest, TicksAreSetSingleOrAllAndGoWithTheRows) {
     EXPECT_EQ(list.columnCount(), 3);
     EXPECT_EQ(list.add("fresh"), 1);
     EXPECT_FALSE(list.checked(1));
+}
+
+// The select-all commands tick rows a busy view has not been told of yet, and
+// tell the views of the change once, not once a row.
+TEST_F(CheckListTest, CheckAllRowsReachesRowsNotYetShownAndTellsTheViewsOnce) {
+    list.setNotificationInterval(60000);
+    list.announcePendingRows();
+    list.add("still pending");
+    ASSERT_EQ(list.rowCount(), 2);
+    int changes = 0;
+    QObject::connect(&list, &CheckList::dataChanged, [&] { ++changes; });
+    auto trap = pendrel::core::ErrorTrap::silent();
+
+    pendrel::core::CheckAllRows(trap, list, true);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(trap.failureCount(), 0);
+    list.announcePendingRows();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list.data(list.index(row, 0), Qt::CheckStateRole).toInt(), Qt::Checked) << row;
+
+    pendrel::core::CheckAllRows(trap, list, false);
+    EXPECT_FALSE(list.checked(1) || list.checked(2) || list.checked(3));
+    list.clear();
+    pendrel::core::CheckAllRows(trap, list, true); // an empty list is left alone
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(CheckListTest, ModelShowsCellsTicksAndTitlesAndTakesTicksFromTheView) {

@@ -1,9 +1,7 @@
 // "Start Exporting Checked Items To PDF" of the main window, against an Outlook
 // held in memory: the printer protocol, the rows it prints, and what it reports.
-#include "app/Form1.h"
-#include "outlook/testing/FakeOutlook.h"
 #include "platform/PdfWriterDriver.h"
-#include "support/AppHarness.h"
+#include "support/MainWindowTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +14,8 @@ using outlook::testing::FakeItem;
 
 namespace {
 
-class OutlookExportTest : public ::testing::Test {
+class OutlookExportTest : public test::MainWindowTest {
 protected:
-    test::AppHarness h;
-    outlook::testing::FakeOutlook outlook;
-    std::unique_ptr<app::Form1> form;
     std::vector<FakeItem*> items;
 
     void SetUp() override {
@@ -29,8 +24,7 @@ protected:
         auto& inbox = outlook.store("Personal Folders").folder("Inbox");
         for (const QString subject : {"First", "Re: Q3/Q4 plan?", "", "Say \"hi\"", "Fifth"})
             items.push_back(&inbox.mail(subject));
-        form = std::make_unique<app::Form1>(h.ctx, outlook.factory());
-        form->Form_Load();
+        openWindow();
         form->Text3->setText("/out/");
         form->PushButton1->click(); // collect
         h.ui.clearRecords();
@@ -52,15 +46,7 @@ protected:
 
     QStringList prints() const { return outlook.log().filter("PrintOut"); }
 
-    std::vector<int> reportedLines() const {
-        std::vector<int> lines;
-        for (const auto& box : h.errorBoxes()) {
-            const qsizetype at = box.text.indexOf("PushButton3_Click at line ");
-            if (at >= 0)
-                lines.push_back(box.text.mid(at + 26, 3).toInt());
-        }
-        return lines;
-    }
+    std::vector<int> reportedLines() const { return h.reportedLines("Form1.PushButton3_Click"); }
 };
 
 TEST_F(OutlookExportTest, NoTickedRowSwitchesPrintersBackAndSaysDone) {

@@ -1,9 +1,8 @@
 // "Extract Emails From Outlook Express": the converter run once per ticked DBX
 // file, the message list read after each run, and the clean-up on closing.
-#include "app/Form2.h"
 #include "core/RunAndWait.h"
 #include "platform/ProcessStart.h"
-#include "support/AppHarness.h"
+#include "support/ExpressWindowTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +23,10 @@ QByteArray message(const QString& subject) {
         .toUtf8();
 }
 
-class ConversionTest : public ::testing::Test {
+class ConversionTest : public test::ExpressWindowTest {
 protected:
-    test::AppHarness h;
-    QWidget owner;
-    std::unique_ptr<app::Form2> form;
-
     void SetUp() override {
-        form = std::make_unique<app::Form2>(h.ctx, &owner);
-        form->Form_Load();
+        ExpressWindowTest::SetUp();
         // The stand-in converter writes one message named after the DBX file.
         h.starter.onStart = [this](const QString& commandLine) {
             const QString dbx = platform::splitCommandLine(commandLine).value(1);

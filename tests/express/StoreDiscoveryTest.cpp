@@ -1,8 +1,7 @@
 // "Search For Outlook Express": identities from the registry, their store
 // folders, and the DBX files listed in the window.
-#include "app/Form2.h"
 #include "express/DBXFiles.h"
-#include "support/AppHarness.h"
+#include "support/ExpressWindowTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,17 +12,8 @@ using namespace pendrel;
 
 namespace {
 
-class StoreDiscoveryTest : public ::testing::Test {
+class StoreDiscoveryTest : public test::ExpressWindowTest {
 protected:
-    test::AppHarness h;
-    QWidget owner;
-    std::unique_ptr<app::Form2> form;
-
-    void SetUp() override {
-        form = std::make_unique<app::Form2>(h.ctx, &owner);
-        form->Form_Load();
-    }
-
     // An identity whose store root is the given text; returns the folder it names.
     void identity(const QString& id, const QString& storeRoot, const QString& version = "5.0") {
         platform::HKEY key = 0;

@@ -15,11 +15,20 @@ QString makeFolder(const TempFolder& root, const QString& name) {
 }
 } // namespace
 
-AppHarness::AppHarness()
+AppHarness::AppHarness(HarnessTime time)
     : settings(std::make_unique<core::SettingsStore>(root.file(QStringLiteral("settings.conf")))),
-      ctx{ui,       clock,     events,  random,
-          shell,    processes, starter, registry,
-          printers, *settings, errors,  makeFolder(root, QStringLiteral("program"))} {
+      ctx{ui,
+          time == HarnessTime::Real ? static_cast<platform::Clock&>(systemClock) : clock,
+          time == HarnessTime::Real ? static_cast<platform::EventPump&>(systemEvents) : events,
+          random,
+          shell,
+          processes,
+          starter,
+          registry,
+          printers,
+          *settings,
+          errors,
+          makeFolder(root, QStringLiteral("program"))} {
     shell.desktop = makeFolder(root, QStringLiteral("Desktop"));
     // No splash unless a test installs a picture: the program folder starts empty.
 }
@@ -42,8 +51,9 @@ core::SettingsStore AppHarness::reopenSettings() const {
 }
 
 core::AppContext AppHarness::contextWith(platform::ProcessStarter& realStarter) {
-    return core::AppContext{ui,          clock,    events,   random,    shell,  processes,
-                            realStarter, registry, printers, *settings, errors, ctx.programFolder};
+    return core::AppContext{ui,       ctx.clock, ctx.events,  random,
+                            shell,    processes, realStarter, registry,
+                            printers, *settings, errors,      ctx.programFolder};
 }
 
 std::vector<platform::MessageBoxRequest> AppHarness::errorBoxes() const {
@@ -52,6 +62,24 @@ std::vector<platform::MessageBoxRequest> AppHarness::errorBoxes() const {
         if (box.request.title == core::ErrorReport::kTitle)
             result.push_back(box.request);
     return result;
+}
+
+QStringList AppHarness::boxTexts() const {
+    QStringList texts;
+    for (const auto& box : ui.boxes())
+        texts << box.request.text;
+    return texts;
+}
+
+std::vector<int> AppHarness::reportedLines(const QString& procedure) const {
+    const QString marker = QLatin1Char('.') + procedure + QStringLiteral(" at line ");
+    std::vector<int> lines;
+    for (const auto& box : errorBoxes()) {
+        const qsizetype at = box.text.indexOf(marker);
+        if (at >= 0)
+            lines.push_back(box.text.mid(at + marker.size(), 3).toInt());
+    }
+    return lines;
 }
 
 } // namespace pendrel::test

@@ -1,6 +1,7 @@
 #pragma once
 // An application context made of test doubles, a settings file and a program
-// folder of its own, for tests that drive the real windows.
+// folder of its own, for tests that drive the real windows, and for benchmarks
+// that measure them.
 #include "core/AppContext.h"
 #include "platform/PdfWriterDriver.h"
 #include "platform/testing/FakeClock.h"
@@ -14,14 +15,21 @@
 
 namespace pendrel::test {
 
+// Whose time the context runs on: the fake clock and event pump that a test
+// moves by hand, or the system clock and the Qt event loop, for a benchmark that
+// measures real time on real windows.
+enum class HarnessTime { Fake, Real };
+
 class AppHarness {
 public:
-    AppHarness();
+    explicit AppHarness(HarnessTime time = HarnessTime::Fake);
 
     TempFolder root;
     platform::testing::FakeUserInterface ui;
     platform::testing::FakeClock clock;
     platform::testing::FakeEventPump events{clock};
+    platform::SystemClock systemClock;
+    platform::QtEventPump systemEvents;
     platform::testing::FakeRandom random;
     platform::testing::FakeShell shell;
     platform::testing::FakeProcesses processes;
@@ -48,6 +56,10 @@ public:
     core::AppContext contextWith(platform::ProcessStarter& starter);
     // The error-report boxes shown so far.
     std::vector<platform::MessageBoxRequest> errorBoxes() const;
+    // The text of every box shown so far.
+    QStringList boxTexts() const;
+    // The lines at which the error report named this procedure ("Form1.PushButton1_Click").
+    std::vector<int> reportedLines(const QString& procedure) const;
 };
 
 } // namespace pendrel::test
