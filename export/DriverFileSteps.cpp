@@ -60,7 +60,8 @@ void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Regi
     trap.step(lines.createKey, [&] {
         DWORD disposition = 0;
         registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
-                                REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &state.key, &disposition);
+                                REG_OPTION_NON_VOLATILE, KEY_ALL_KEY_RIGHTS, nullptr, &state.key,
+                                &disposition);
     });
     QByteArray data;
     trap.step(lines.pathData, [&] { data = state.fullPath.toUtf8(); });

@@ -61,7 +61,8 @@ void PdfWriterControl::SetPdfOutputFile(const QString& path) {
     HKEY key = 0;
     DWORD disposition = 0;
     registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
-                            REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, &disposition);
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_KEY_RIGHTS, nullptr, &key,
+                            &disposition);
     // The byte count is that of the stored text, so no character of a path is cut.
     const QByteArray file = path.toUtf8();
     registry.RegSetValueEx(key, QStringLiteral("OutputFile"), 0, REG_SZ, file,
