@@ -55,6 +55,11 @@ void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Regi
     trap.step(lines.name, [&] { state.fileName = OutputFileName(subject(), sequence); });
     trap.step(lines.fullPath,
               [&] { state.fullPath = joinOutputFolder(outputFolder(), state.fileName); });
+    writeDriverKey(trap, lines, registry, state);
+}
+
+void writeDriverKey(core::ErrorTrap& trap, const DriverFileLines& lines, Registry& registry,
+                    DriverFileState& state) {
     // The registry's results are not examined. The byte count is that of the
     // stored text, so no character of a path is cut.
     trap.step(lines.createKey, [&] {
