@@ -55,12 +55,18 @@ void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Regi
     trap.step(lines.name, [&] { state.fileName = OutputFileName(subject(), sequence); });
     trap.step(lines.fullPath,
               [&] { state.fullPath = joinOutputFolder(outputFolder(), state.fileName); });
+    writeDriverKey(trap, lines, registry, state);
+}
+
+void writeDriverKey(core::ErrorTrap& trap, const DriverFileLines& lines, Registry& registry,
+                    DriverFileState& state) {
     // The registry's results are not examined. The byte count is that of the
     // stored text, so no character of a path is cut.
     trap.step(lines.createKey, [&] {
         DWORD disposition = 0;
         registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
-                                REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &state.key, &disposition);
+                                REG_OPTION_NON_VOLATILE, KEY_ALL_KEY_RIGHTS, nullptr, &state.key,
+                                &disposition);
     });
     QByteArray data;
     trap.step(lines.pathData, [&] { data = state.fullPath.toUtf8(); });

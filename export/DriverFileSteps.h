@@ -49,4 +49,9 @@ void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines,
                        qint64 sequence, const std::function<QString()>& outputFolder,
                        DriverFileState& state);
 
+// The key steps alone: the driver's key gets state.fullPath as "OutputFile" and
+// "BypassSaveAs" = "1", each write one step of the trap at its line.
+void writeDriverKey(core::ErrorTrap& trap, const DriverFileLines& lines,
+                    platform::Registry& registry, DriverFileState& state);
+
 } // namespace pendrel::pdfexport

@@ -73,8 +73,18 @@ void ExpressMessageExport::PushButton7_Click() {
             messageFile = ctx_.programFile(emlFileNames[r - 1]);
         });
         nameFileForDriver(
-            trap, {114, 116, 132, 134, 136, 138, 140, 142, 144}, ctx_.registry,
-            [&] { return messages.subItem(r, kSubjectColumn); }, sequence, outputFolder, file);
+            trap,
+            {.name = 114,
+             .firstReplacement = 116,
+             .fullPath = 132,
+             .createKey = 134,
+             .pathData = 136,
+             .writePath = 138,
+             .bypassData = 140,
+             .writeBypass = 142,
+             .closeKey = 144},
+            ctx_.registry, [&] { return messages.subItem(r, kSubjectColumn); }, sequence,
+            outputFolder, file);
         trap.step(146, [&] { pointer.set(MousePointer::Hourglass); });
         const QString browserCopy = messageFile + QStringLiteral(".mht");
         trap.step(148, [&] {

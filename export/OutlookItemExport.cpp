@@ -60,8 +60,18 @@ void OutlookItemExport::PushButton3_Click() {
         }
         trap.step(142, [&] { ++ticked; });
         nameFileForDriver(
-            trap, {146, 148, 164, 168, 170, 172, 174, 176, 178}, ctx_.registry,
-            [&] { return list_.subItem(row, kSubjectColumn); }, sequence, outputFolder_, file);
+            trap,
+            {.name = 146,
+             .firstReplacement = 148,
+             .fullPath = 164,
+             .createKey = 168,
+             .pathData = 170,
+             .writePath = 172,
+             .bypassData = 174,
+             .writeBypass = 176,
+             .closeKey = 178},
+            ctx_.registry, [&] { return list_.subItem(row, kSubjectColumn); }, sequence,
+            outputFolder_, file);
         // No earlier row's item may stand in for this row's: a failed fetch must
         // leave nothing to print, or the PDF would hold another message.
         current.reset();

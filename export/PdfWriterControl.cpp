@@ -1,6 +1,7 @@
 #include "export/PdfWriterControl.h"
 
 #include "core/ErrorTrap.h"
+#include "export/DriverFileSteps.h"
 #include "export/PrinterRecord.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
@@ -57,18 +58,12 @@ void PdfWriterControl::RestoreDefaultPrinter(const QString& saved) {
 }
 
 void PdfWriterControl::SetPdfOutputFile(const QString& path) {
-    Registry& registry = ctx_.registry;
-    HKEY key = 0;
-    DWORD disposition = 0;
-    registry.RegCreateKeyEx(HKEY_CURRENT_USER, PdfWriterDriver::kKey, 0, QString(),
-                            REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key, &disposition);
-    // The byte count is that of the stored text, so no character of a path is cut.
-    const QByteArray file = path.toUtf8();
-    registry.RegSetValueEx(key, QStringLiteral("OutputFile"), 0, REG_SZ, file,
-                           static_cast<DWORD>(file.size()));
-    registry.RegSetValueEx(key, QStringLiteral("BypassSaveAs"), 0, REG_SZ, QByteArrayLiteral("1"),
-                           1);
-    registry.RegCloseKey(key);
+    // The same key writes the export runs make, outside any trap: the registry's
+    // results are not examined.
+    DriverFileState state;
+    state.fullPath = path;
+    core::ErrorTrap trap = core::ErrorTrap::silent();
+    writeDriverKey(trap, DriverFileLines{}, ctx_.registry, state);
 }
 
 } // namespace pendrel::pdfexport

@@ -42,6 +42,9 @@ inline constexpr DWORD KEY_READ = 0x20019;
 inline constexpr DWORD KEY_WRITE = 0x20006;
 inline constexpr DWORD KEY_EXECUTE = KEY_READ;
 inline constexpr DWORD KEY_ALL_ACCESS = 0xF003F;
+// Every key right without the standard ones (KEY_ALL_ACCESS less its 0xF0000):
+// what the program asks for when it creates the PDF writer's key.
+inline constexpr DWORD KEY_ALL_KEY_RIGHTS = 0x3F;
 
 // Options and dispositions of a create.
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;

@@ -49,8 +49,8 @@ TEST_F(RegistryTest, CreateMakesMissingParentsAndTellsNewKeysFromExistingOnes) {
     HKEY key = 0;
     DWORD disposition = 0;
     ASSERT_EQ(registry.RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Tarnwick PDF Writer\\Jobs", 0,
-                                      {}, REG_OPTION_NON_VOLATILE, 0x3F, nullptr, &key,
-                                      &disposition),
+                                      {}, REG_OPTION_NON_VOLATILE, KEY_ALL_KEY_RIGHTS, nullptr,
+                                      &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_NE(key, 0u);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
@@ -278,7 +278,7 @@ TEST_F(RegistryTest, RootKeysWithoutAHiveAreEmptyAndCannotBeWritten) {
 TEST_F(RegistryTest, ATextByteCountShorterThanTheTextStillStoresTheWholeText) {
     // Callers hand over the text's length in characters; in UTF-8 a path with
     // non-ASCII characters has more bytes than that.
-    const HKEY key = create(HKEY_CURRENT_USER, "Software\\Tarnwick PDF Writer", 0x3F);
+    const HKEY key = create(HKEY_CURRENT_USER, "Software\\Tarnwick PDF Writer", KEY_ALL_KEY_RIGHTS);
     const QString path = "/home/jörg/Ausgabe/Grüße aus Köln_1.pdf";
     const QByteArray bytes = path.toUtf8();
     ASSERT_GT(bytes.size(), path.size());
