@@ -166,11 +166,11 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
                QStringLiteral("skipped"), QStringLiteral("already complete"));
         return;
     }
-    const QString html = printout::printoutHtml(content);
+    const platform::PageDocument page = printout::printoutHtml(content);
     if (o.attachments != AttachmentMode::List)
         pending.attachments = std::move(content.attachments);
     pool_->start(
-        html, [this, pending = std::move(pending)](const QByteArray& pdf, const QString& failure) {
+        page, [this, pending = std::move(pending)](const QByteArray& pdf, const QString& failure) {
             complete(pending, pdf, failure);
         });
 }

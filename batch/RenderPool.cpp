@@ -45,14 +45,14 @@ int RenderPool::busyPages() const {
     return busy;
 }
 
-void RenderPool::start(const QString& html, Done done) {
+void RenderPool::start(const platform::PageDocument& document, Done done) {
     for (auto& slot : slots_) {
         if (slot->state != Slot::State::Free)
             continue;
         slot->state = Slot::State::Loading;
         slot->done = std::move(done);
         slot->deadline = QDeadlineTimer(limits_.load);
-        slot->page->setHtml(html);
+        slot->page->setHtml(document);
         return;
     }
     throw Failure(QStringLiteral("no free page to render on"));

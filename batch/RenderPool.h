@@ -36,7 +36,7 @@ public:
 
     // Loads the HTML on a free page and renders it once loaded; `done` runs from
     // a later waitForProgress(). Requires a free page.
-    void start(const QString& html, Done done);
+    void start(const platform::PageDocument& document, Done done);
 
     // Lets the engine work until at least one job has finished (its `done` has
     // run) or `patience` has passed. A page that does not load or render within
