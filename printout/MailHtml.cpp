@@ -4,6 +4,7 @@
 #include "printout/GumboTree.h"
 
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 namespace pendrel::printout {
@@ -384,9 +385,82 @@ private:
     QString out_;
 };
 
+// The parser's time grows with the square of the nesting depth: 20,000 nested
+// elements take it seconds, 50,000 minutes. No mail a person wrote comes near this
+// depth; a message that does is hostile and prints as its text.
+constexpr int kMaxNesting = 4096;
+
+bool isLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Elements that never hold others, or that the next sibling closes by itself, do
+// not deepen the tree however many there are.
+bool leavesDepthAlone(const QString& name) {
+    static const QSet<QString> names = {
+        "area", "base", "br",    "col",    "embed", "hr",       "img",      "input",
+        "link", "meta", "param", "source", "track", "wbr",      "p",        "li",
+        "dt",   "dd",   "tr",    "td",     "th",    "option",   "optgroup", "rb",
+        "rt",   "rp",   "tbody", "thead",  "tfoot", "colgroup", "caption"};
+    return names.contains(name);
+}
+
+// An upper estimate of how deep the parser will nest the text's elements, read
+// from its start and end tags without parsing it.
+int estimatedNesting(const QString& html) {
+    int depth = 0;
+    int deepest = 0;
+    const qsizetype size = html.size();
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        if (html[i] != u'<')
+            continue;
+        if (html[i + 1] == u'/') {
+            if (i + 2 < size && isLetter(html[i + 2]))
+                depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (!isLetter(html[i + 1]))
+            continue;
+        qsizetype end = i + 1;
+        while (end < size && (isLetter(html[end]) || html[end].isDigit()))
+            ++end;
+        if (leavesDepthAlone(html.mid(i + 1, end - i - 1).toLower()))
+            continue;
+        deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
+
+// The text of a document too deep to parse: its tags left out, so that no markup
+// can be formed from what remains; character references stay and show.
+QString asText(const QString& html) {
+    QString text;
+    text.reserve(html.size());
+    bool inTag = false;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (inTag) {
+            inTag = c != u'>';
+        } else if (c == u'<' && i + 1 < html.size() &&
+                   (isLetter(html[i + 1]) || html[i + 1] == u'/' || html[i + 1] == u'!')) {
+            inTag = true;
+        } else if (c == u'<') {
+            text += QStringLiteral("&lt;");
+        } else if (c == u'>') {
+            text += QStringLiteral("&gt;");
+        } else {
+            text += c;
+        }
+    }
+    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + text +
+           QStringLiteral("</div>");
+}
+
 } // namespace
 
 QString cleanMailHtml(const QString& html, PagePictures& pictures) {
+    if (estimatedNesting(html) > kMaxNesting)
+        return asText(html);
     const GumboTree tree(html.toUtf8());
     return Writer(pictures).write(tree.root());
 }

@@ -211,6 +211,22 @@ TEST(MailHtmlCleaning, DeepNestingIsNoCrash) {
     EXPECT_EQ(out.count("<div>"), out.count("</div>"));
 }
 
+TEST(MailHtmlCleaning, NestingNoMailReachesPrintsAsTextInsteadOfHangingTheParser) {
+    // Parsed, this takes the parser minutes; as text it takes no time at all.
+    const QString html = QString("<div><b>").repeated(50000) +
+                         "deep &amp; <script>alert(1)</script><img src=x onerror=y> 1 < 2";
+    const QString out = cleaned(html);
+    EXPECT_TRUE(out.contains("deep &amp; "));
+    EXPECT_TRUE(out.contains("1 &lt; 2"));
+    EXPECT_FALSE(out.contains("<script"));
+    EXPECT_FALSE(out.contains("<img"));
+    EXPECT_FALSE(out.contains("<b>"));
+    // Ordinary long mail, many elements but shallow, is parsed as before.
+    const QString wide =
+        QString("<p><b>x</b> <i>y</i></p><table><tr><td>z</td></tr></table>").repeated(20000);
+    EXPECT_TRUE(cleaned(wide).contains("<b>x</b>"));
+}
+
 TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
     // The judge of the test above and of the fuzz target must itself catch these.
     EXPECT_NE(fuzz::unsafeContent("<img src=x onerror=alert(1)>"), "");
