@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -12,6 +13,9 @@ std::optional<QString> DesktopShell::desktopFolder() const {
         return std::nullopt;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
+    // Every account has a desktop where the default output folder points; a fresh
+    // login without a desktop session has none yet, and PDFs sent there would fail.
+    QDir().mkpath(path);
     return path;
 }
 
