@@ -1,9 +1,9 @@
 #include "app/Program.h"
 
-#include "app/MailPrinting.h"
 #include "app/StartupWarnings.h"
 #include "export/PrinterRecord.h"
 #include "outlook/PstOutlook.h"
+#include "printout/MailPrinting.h"
 
 #include <QApplication>
 
@@ -14,7 +14,8 @@ Program::Program()
       errors_(ui_), ctx_{ui_,       clock_,     events_,  random_,
                          shell_,    processes_, starter_, registry_,
                          printers_, settings_,  errors_,  QCoreApplication::applicationDirPath()},
-      window_(ctx_, outlook::pstApplicationFactory({}, std::make_shared<MailPrinting>(ctx_))) {
+      window_(ctx_,
+              outlook::pstApplicationFactory({}, std::make_shared<printout::MailPrinting>(ctx_))) {
     QObject::connect(&window_, &Form1::programEnded, qApp, [] {
         QApplication::closeAllWindows();
         QCoreApplication::exit(0);

@@ -17,7 +17,7 @@ struct BatchRun::Pending {
     QString folder;
     QString subject;
     QString path;
-    QList<outlook::AttachmentContent> attachments;
+    QList<mail::AttachmentContent> attachments;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -137,7 +137,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
 void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& message,
                              qint64 number) {
     const Options& o = settings_.options;
-    outlook::ItemContent content;
+    mail::ItemContent content;
     try {
         content = message.load();
     } catch (const Failure& failure) {
@@ -177,7 +177,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
 
 QString BatchRun::saveAttachments(const Pending& pending) {
     QSet<QString> used;
-    for (const outlook::AttachmentContent& attachment : pending.attachments) {
+    for (const mail::AttachmentContent& attachment : pending.attachments) {
         if (attachment.embeddedItem || attachment.data.isNull())
             continue;
         const QString first = attachmentFileName(pending.path, attachment.fileName);

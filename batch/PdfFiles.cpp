@@ -62,7 +62,7 @@ bool isCompletePdf(const QString& path) {
 }
 
 QByteArray embedAttachments(const QByteArray& bytes,
-                            const QList<outlook::AttachmentContent>& attachments) {
+                            const QList<mail::AttachmentContent>& attachments) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -70,7 +70,7 @@ QByteArray embedAttachments(const QByteArray& bytes,
         QPDFEmbeddedFileDocumentHelper files(pdf);
         QSet<QString> keys;
         int embedded = 0;
-        for (const outlook::AttachmentContent& attachment : attachments) {
+        for (const mail::AttachmentContent& attachment : attachments) {
             if (attachment.embeddedItem || attachment.data.isNull())
                 continue;
             QString name = attachment.fileName.isEmpty()

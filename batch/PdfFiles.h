@@ -2,7 +2,7 @@
 // The PDF files of a run: whether one already standing is complete, putting a
 // message's attachments inside its PDF, and writing a file so that its final
 // name only ever holds the whole of it.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,7 +20,7 @@ bool isCompletePdf(const QString& path);
 // have no file content and stay listed in the header block only. Raises a
 // Failure when the PDF cannot be read or written.
 QByteArray embedAttachments(const QByteArray& pdf,
-                            const QList<outlook::AttachmentContent>& attachments);
+                            const QList<mail::AttachmentContent>& attachments);
 
 // Writes bytes under a hidden temporary name beside path and renames it into
 // place. Returns "" on success, otherwise the reason; on failure nothing is left

@@ -3,7 +3,7 @@
 // is printed. A store is walked folder by folder: a folder's mail items, then its
 // subfolders, the way they are kept in the file.
 #include "batch/SourceKind.h"
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 
 #include <QString>
 #include <functional>
@@ -17,7 +17,7 @@ struct SourceMessage {
     // ("Inbox/Projects"); "" at the top.
     QString folder;
     // Reads the message; raises a Failure when it cannot.
-    std::function<outlook::ItemContent()> load;
+    std::function<mail::ItemContent()> load;
 };
 
 struct ScannedSource {

@@ -6,8 +6,8 @@
 
 #include "express/EmlMessage.h"
 
+#include "mail/TextDecoding.h"
 #include "platform/Failure.h"
-#include "platform/LegacyText.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -55,18 +55,6 @@ QByteArray decodedContent(GMimePart* part) {
                       static_cast<qsizetype>(bytes->len));
 }
 
-QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid()) {
-            QString text = decoder.decode(bytes);
-            if (!decoder.hasError())
-                return text;
-        }
-    }
-    return platform::decodeLegacyText(bytes);
-}
-
 QString addressList(InternetAddressList* list) {
     if (!list || internet_address_list_length(list) == 0)
         return {};
@@ -77,7 +65,7 @@ QString addressList(InternetAddressList* list) {
 }
 
 struct Walk {
-    outlook::ItemContent* content;
+    mail::ItemContent* content;
     // The file was UTF-16 text: the text of a part that is not transfer-encoded
     // is the file's own text (now UTF-8), whatever charset it declares.
     bool unicodeFile = false;
@@ -100,7 +88,7 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     const Walk& walk = *static_cast<Walk*>(data);
     auto* content = walk.content;
     if (GMIME_IS_MESSAGE_PART(object)) {
-        outlook::AttachmentContent attachment;
+        mail::AttachmentContent attachment;
         attachment.embeddedItem = true;
         if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
             attachment.embeddedSubject = fromUtf8(g_mime_message_get_subject(inner));
@@ -116,7 +104,7 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     const bool attached = g_mime_part_is_attachment(part);
     if (!attached && g_mime_content_type_is_type(type, "text", "plain") &&
         content->plainBody.isEmpty()) {
-        content->plainBody = decodeText(decodedContent(part), charset);
+        content->plainBody = mail::decodeMailText(decodedContent(part), charset);
         return;
     }
     if (!attached && g_mime_content_type_is_type(type, "text", "html") &&
@@ -125,7 +113,7 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
         content->htmlCharset = charset;
         return;
     }
-    outlook::AttachmentContent attachment;
+    mail::AttachmentContent attachment;
     attachment.fileName = fromUtf8(g_mime_part_get_filename(part));
     attachment.contentId = fromUtf8(g_mime_object_get_content_id(object));
     char* mime = g_mime_content_type_get_mime_type(type);
@@ -152,7 +140,7 @@ QByteArray messageBytes(const QByteArray& file, bool& wasUtf16) {
 
 } // namespace
 
-outlook::ItemContent readEmlMessage(const QString& path) {
+mail::ItemContent readEmlMessage(const QString& path) {
     initialiseLibrary();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -160,7 +148,7 @@ outlook::ItemContent readEmlMessage(const QString& path) {
     return readEmlMessageData(file.readAll(), path);
 }
 
-outlook::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path) {
+mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path) {
     initialiseLibrary();
     bool unicodeFile = false;
     const QByteArray bytes = messageBytes(raw, unicodeFile);
@@ -171,7 +159,7 @@ outlook::ItemContent readEmlMessageData(const QByteArray& raw, const QString& pa
     if (!message)
         throw Failure(QStringLiteral("%1 holds no mail message").arg(path));
 
-    outlook::ItemContent content;
+    mail::ItemContent content;
     content.subject = fromUtf8(g_mime_message_get_subject(message.get()));
     if (InternetAddressList* from = g_mime_message_get_from(message.get());
         from && internet_address_list_length(from) > 0) {
@@ -192,7 +180,7 @@ outlook::ItemContent readEmlMessageData(const QByteArray& raw, const QString& pa
         // A message that is one single non-text part still gets printed whole.
         if (GMimeObject* body = g_mime_message_get_mime_part(message.get());
             body && GMIME_IS_PART(body) && content.attachments.isEmpty())
-            content.plainBody = decodeText(decodedContent(GMIME_PART(body)), {});
+            content.plainBody = mail::decodeMailText(decodedContent(GMIME_PART(body)), {});
     }
     return content;
 }

@@ -1,17 +1,17 @@
 #pragma once
 // An Internet message file (.eml) read into what a printout of it is made of:
 // the header fields, the text and HTML bodies and the attachments, decoded.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 
 #include <QString>
 
 namespace pendrel::express {
 
 // Raises a Failure when the file cannot be read or holds no message.
-outlook::ItemContent readEmlMessage(const QString& path);
+mail::ItemContent readEmlMessage(const QString& path);
 
 // The same for a message held in memory (one message of an mbox file, say);
 // `origin` names it in the failure.
-outlook::ItemContent readEmlMessageData(const QByteArray& bytes, const QString& origin);
+mail::ItemContent readEmlMessageData(const QByteArray& bytes, const QString& origin);
 
 } // namespace pendrel::express

@@ -8,7 +8,7 @@ using namespace pendrel;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = fuzz::inputFile("message.eml", data, size);
     try {
-        const outlook::ItemContent item = express::readEmlMessage(path);
+        const mail::ItemContent item = express::readEmlMessage(path);
         qsizetype total = item.htmlBody.size() + item.plainBody.size();
         for (const auto& attachment : item.attachments)
             total += attachment.data.size();

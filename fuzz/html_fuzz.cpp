@@ -9,7 +9,7 @@
 using namespace pendrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const QList<outlook::AttachmentContent> attachments = {
+    static const QList<mail::AttachmentContent> attachments = {
         {"logo.png", "logo@x", "image/png", QByteArray("\x89PNG\r\n\x1A\n....", 12), false, {}}};
     const QString html =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

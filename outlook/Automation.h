@@ -8,7 +8,7 @@
 // for them lets go of them. An object keeps what it came from alive (an item its
 // store, for instance), so releasing the namespace before an item is safe; a
 // member of an object whose store has been removed fails instead of reading.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 
 #include <QDateTime>
 #include <QString>
@@ -96,7 +96,7 @@ public:
     virtual void PrintOut() = 0;
     // What a printout of the item is made of: bodies in every form the item has,
     // recipients, times and attachments.
-    virtual ItemContent content() = 0;
+    virtual mail::ItemContent content() = 0;
 };
 
 } // namespace pendrel::outlook

@@ -1,31 +1,16 @@
 #include "outlook/BodyText.h"
 
-#include "platform/LegacyText.h"
+#include "mail/TextDecoding.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 #include <optional>
 #include <vector>
 
 namespace pendrel::outlook {
 
 namespace {
-
-QString decodeIn(const QByteArray& bytes, const QByteArray& charset, bool* known = nullptr) {
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid()) {
-            if (known)
-                *known = true;
-            return decoder.decode(bytes);
-        }
-    }
-    if (known)
-        *known = false;
-    return platform::decodeLegacyText(bytes);
-}
 
 // Turns the "\n" line ends of derived text into "\r\n", drops blanks at the ends
 // of lines, keeps at most one empty line in a row and trims the whole text.
@@ -272,11 +257,13 @@ private:
     void flushBytes() {
         const QByteArray charset = charsetForCodePage(codePage_);
         if (!pending_.isEmpty()) {
-            out_ += decodeIn(pending_, charset.isEmpty() ? QByteArray("windows-1252") : charset);
+            out_ += mail::decodeMailText(pending_,
+                                         charset.isEmpty() ? QByteArray("windows-1252") : charset);
             pending_.clear();
         }
         if (!pendingTag_.isEmpty()) {
-            tagText_ += decodeIn(pendingTag_, charset.isEmpty() ? "windows-1252" : charset);
+            tagText_ +=
+                mail::decodeMailText(pendingTag_, charset.isEmpty() ? "windows-1252" : charset);
             pendingTag_.clear();
         }
     }
@@ -489,27 +476,6 @@ QByteArray charsetForCodePage(int codePage) {
     if (codePage >= 28591 && codePage <= 28606)
         return "iso-8859-" + QByteArray::number(codePage - 28590);
     return {};
-}
-
-QByteArray declaredHtmlCharset(const QByteArray& html) {
-    // Only the head of the document can declare it.
-    static const QRegularExpression meta(
-        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString head = QString::fromLatin1(html.left(8192));
-    const auto match = meta.match(head);
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
-}
-
-QString decodeHtml(const QByteArray& html, const QByteArray& charset) {
-    bool known = false;
-    QString text = decodeIn(html, charset, &known);
-    if (!known)
-        text = decodeIn(html, declaredHtmlCharset(html), &known);
-    // A leading byte-order mark is not text.
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    return text;
 }
 
 QString htmlToText(const QString& html) {

@@ -11,7 +11,7 @@ QString defaultProfileFolder() {
 }
 
 ApplicationFactory pstApplicationFactory(const QString& profileFolder,
-                                         std::shared_ptr<ItemPrintService> printing) {
+                                         std::shared_ptr<mail::ItemPrintService> printing) {
     // One table of attached files for every application object the factory makes:
     // the program's factory lives as long as the program.
     auto attached = std::make_shared<pst::AttachedFiles>();

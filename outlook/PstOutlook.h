@@ -16,8 +16,8 @@
 // PrintOut hands the item's content (Item::content()) to the print service the
 // factory was given, and fails ("Printing is not available") without one.
 // Nothing is written to the files.
+#include "mail/ItemPrintService.h"
 #include "outlook/ApplicationFactory.h"
-#include "outlook/ItemPrintService.h"
 
 #include <QString>
 
@@ -38,7 +38,8 @@ QString defaultProfileFolder();
 // the profile's .pst files are; empty for defaultProfileFolder(), looked up when
 // the namespace is first used.
 // printing: prints items for PrintOut; without it PrintOut fails.
-ApplicationFactory pstApplicationFactory(const QString& profileFolder = {},
-                                         std::shared_ptr<ItemPrintService> printing = nullptr);
+ApplicationFactory
+pstApplicationFactory(const QString& profileFolder = {},
+                      std::shared_ptr<mail::ItemPrintService> printing = nullptr);
 
 } // namespace pendrel::outlook

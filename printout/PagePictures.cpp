@@ -6,7 +6,7 @@ namespace pendrel::printout {
 
 namespace {
 
-using outlook::AttachmentContent;
+using mail::AttachmentContent;
 
 QString withoutAngles(QString id) {
     id = id.trimmed();

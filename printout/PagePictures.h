@@ -5,7 +5,7 @@
 // costs its size once however often the message shows it. A picture over the size
 // limit, or beyond the number a page may hold, is not shown: the page gets a
 // placeholder and the header block names it.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 #include "platform/PageDocument.h"
 
 #include <QHash>
@@ -35,7 +35,7 @@ struct PictureReference {
 
 class PagePictures {
 public:
-    explicit PagePictures(const QList<outlook::AttachmentContent>& attachments,
+    explicit PagePictures(const QList<mail::AttachmentContent>& attachments,
                           PictureLimits limits = {});
 
     // A "cid:ID" reference: the attachment whose content id is ID (exactly, then in
@@ -58,7 +58,7 @@ private:
                          const QString& key);
     qsizetype findAttachment(const QString& id) const;
 
-    const QList<outlook::AttachmentContent>& attachments_;
+    const QList<mail::AttachmentContent>& attachments_;
     PictureLimits limits_;
     QHash<QString, platform::PagePicture> shown_;
     QHash<QString, PictureReference> known_; // by attachment position or data digest

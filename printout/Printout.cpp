@@ -7,7 +7,7 @@ namespace pendrel::printout {
 ItemPrinter::ItemPrinter(platform::EventPump& pump, std::chrono::milliseconds loadTimeout)
     : page_(pump), loadTimeout_(loadTimeout) {}
 
-void ItemPrinter::print(const outlook::ItemContent& item, platform::Printers& printers) {
+void ItemPrinter::print(const mail::ItemContent& item, platform::Printers& printers) {
     page_.setHtml(printoutHtml(item));
     if (!page_.waitUntilComplete(loadTimeout_))
         throw Failure(QStringLiteral("The message \"%1\" could not be laid out for printing "

@@ -1,7 +1,7 @@
 #pragma once
 // Prints Outlook items on the default printer as mail messages are printed, through
 // one off-screen browser page that serves every item of a run in turn.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 #include "platform/Clock.h"
 #include "platform/Printers.h"
 #include "platform/WebPage.h"
@@ -22,7 +22,7 @@ public:
     // it to the default printer as a job titled with the item's subject. Raises a
     // Failure when the page does not load in time, cannot be rendered, or the
     // printer refuses the job; nothing is printed then.
-    void print(const outlook::ItemContent& item, platform::Printers& printers);
+    void print(const mail::ItemContent& item, platform::Printers& printers);
 
     platform::WebPage& page() { return page_; }
 

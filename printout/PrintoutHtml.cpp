@@ -1,16 +1,15 @@
 #include "printout/PrintoutHtml.h"
 
-#include "platform/LegacyText.h"
+#include "mail/TextDecoding.h"
 #include "printout/MailHtml.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace pendrel::printout {
 
 namespace {
 
-using outlook::AttachmentContent;
+using mail::AttachmentContent;
 
 QString fromName(const QString& name, const QString& address) {
     const QString n = name.trimmed();
@@ -59,32 +58,11 @@ QString sentText(const QDateTime& when, const QLocale& locale) {
            locale.toString(when.time(), timeFormat);
 }
 
-QString decodeHtmlBody(const QByteArray& bytes, const QByteArray& charset) {
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
-        bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-    }
-    const QByteArray name = charset.trimmed().toLower();
-    if (name.isEmpty() || name == "us-ascii" || name == "ascii" || name == "utf-8" ||
-        name == "utf8")
-        return platform::decodeLegacyText(bytes);
-    // Browsers read Latin-1 as Windows-1252, which holds it.
-    if (name == "iso-8859-1" || name == "latin1" || name == "iso8859-1" || name == "l1" ||
-        name == "windows-1252" || name == "cp1252" || name == "x-cp1252")
-        return platform::decodeWindows1252(bytes);
-    QStringDecoder decoder(name.constData());
-    if (!decoder.isValid())
-        return platform::decodeLegacyText(bytes);
-    return decoder.decode(bytes);
-}
-
-platform::PageDocument printoutHtml(const outlook::ItemContent& item, const QLocale& locale,
+platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale& locale,
                                     PictureLimits limits) {
     PagePictures pictures(item.attachments, limits);
     QString body;
-    const QString html = decodeHtmlBody(item.htmlBody, item.htmlCharset);
+    const QString html = mail::decodeHtml(item.htmlBody, item.htmlCharset);
     if (!html.trimmed().isEmpty()) {
         body = QStringLiteral("<div class=\"pendrel-body\">") + cleanMailHtml(html, pictures) +
                QStringLiteral("</div>");

@@ -5,7 +5,7 @@
 // run, navigate or fetch (printout/MailHtml.h), with the pictures it refers to by
 // content id taken from the item's own attachments; otherwise the plain text body,
 // wrapped, keeping its line breaks.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 #include "platform/PageDocument.h"
 #include "printout/PagePictures.h"
 
@@ -25,7 +25,7 @@ inline const QString kFontStack =
 
 // The whole printout of an item, with the pictures it shows. Dates are written in
 // `locale`. Pictures beyond `limits` are named on a "Pictures not shown:" line.
-platform::PageDocument printoutHtml(const outlook::ItemContent& item,
+platform::PageDocument printoutHtml(const mail::ItemContent& item,
                                     const QLocale& locale = QLocale(), PictureLimits limits = {});
 
 // Text safe to put between tags and inside quoted attribute values.
@@ -33,11 +33,5 @@ QString escapeHtml(const QString& text);
 
 // The "Sent" line's text: the long date and the short time of the locale.
 QString sentText(const QDateTime& when, const QLocale& locale = QLocale());
-
-// The stored HTML body as text. A declared character set is honoured when it is
-// known; without one, or when it is "us-ascii" or "utf-8", the bytes are read as
-// UTF-8 when they are valid UTF-8 and as Windows-1252 otherwise. A byte order mark
-// wins over the declaration.
-QString decodeHtmlBody(const QByteArray& bytes, const QByteArray& charset);
 
 } // namespace pendrel::printout

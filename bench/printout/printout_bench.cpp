@@ -4,7 +4,7 @@
 // whole run, as in an export. Goal: a median under 60 ms per message.
 //
 //   printout_bench [messages] [folder to keep the page's HTML in]
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 #include "platform/ChromiumFlags.h"
 #include "platform/PdfWriterDriver.h"
 #include "platform/testing/FakePrinters.h"
@@ -41,8 +41,8 @@ QByteArray picture(int width, int height, QColor colour, const char* format) {
     return bytes;
 }
 
-outlook::ItemContent typicalMessage() {
-    outlook::ItemContent item;
+mail::ItemContent typicalMessage() {
+    mail::ItemContent item;
     item.subject = "Site visit: notes and photographs";
     item.senderName = "Ann Example";
     item.senderEmailAddress = "ann@example.com";
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     platform::QtEventPump pump;
     printout::ItemPrinter printer(pump);
 
-    const outlook::ItemContent item = typicalMessage();
+    const mail::ItemContent item = typicalMessage();
     const QString html = printout::printoutHtml(item).html;
     if (argc > 2) {
         QFile file(QString::fromLocal8Bit(argv[2]) + "/typical-message.html");

@@ -1,5 +1,6 @@
 #include "outlook/pst/PstItem.h"
 
+#include "mail/TextDecoding.h"
 #include "outlook/BodyText.h"
 #include "outlook/EntryId.h"
 #include "outlook/Errors.h"
@@ -60,8 +61,8 @@ QString recipientLine(const pff::Item& message, int recipientType) {
     return names.join(QStringLiteral("; "));
 }
 
-AttachmentContent readAttachment(const pff::Item& attachment) {
-    AttachmentContent content;
+mail::AttachmentContent readAttachment(const pff::Item& attachment) {
+    mail::AttachmentContent content;
     content.fileName = attachment.string(kAttachLongFileName).value_or(QString());
     if (content.fileName.isEmpty())
         content.fileName = attachment.string(kAttachFileName).value_or(QString());
@@ -90,7 +91,7 @@ QByteArray htmlCharsetOf(const pff::Item& message, const QByteArray& html) {
     if (const auto codePage = message.integer(kInternetCodePage))
         charset = charsetForCodePage(static_cast<int>(*codePage));
     if (charset.isEmpty())
-        charset = declaredHtmlCharset(html);
+        charset = mail::declaredHtmlCharset(html);
     if (charset.isEmpty()) {
         if (const auto codePage = message.integer(kMessageCodePage))
             charset = charsetForCodePage(static_cast<int>(*codePage));
@@ -167,7 +168,7 @@ QString PstItem::Body() {
     if (auto plain = message.plainTextBody())
         return *plain;
     if (const auto html = message.htmlBody())
-        return htmlToText(decodeHtml(*html, htmlCharsetOf(message_, *html)));
+        return htmlToText(mail::decodeHtml(*html, htmlCharsetOf(message_, *html)));
     if (const auto rtf = message.rtfBody())
         return rtfToText(*rtf);
     return {};
@@ -186,10 +187,10 @@ void PstItem::PrintOut() {
     printing->printItem(content());
 }
 
-ItemContent PstItem::content() {
+mail::ItemContent PstItem::content() {
     store_->checkOpen();
     const pff::Message message(message_);
-    ItemContent content;
+    mail::ItemContent content;
     content.subject = subject();
     content.senderName = SenderName();
     content.senderEmailAddress = SenderEmailAddress();

@@ -23,7 +23,7 @@ public:
     QString Body() override;
     QString EntryID() override;
     void PrintOut() override;
-    ItemContent content() override;
+    mail::ItemContent content() override;
 
 private:
     QString text(uint32_t entryType, uint32_t fallbackEntryType = 0) const;

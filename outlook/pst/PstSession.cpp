@@ -23,7 +23,7 @@ QStringList profileStoreFiles(const QString& profileFolder) {
     return files;
 }
 
-PstNamespace::PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+PstNamespace::PstNamespace(QString profileFolder, std::shared_ptr<mail::ItemPrintService> printing,
                            std::shared_ptr<AttachedFiles> attached)
     : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)),
       attached_(std::move(attached)) {}
@@ -147,7 +147,8 @@ std::shared_ptr<Folder> PstRootFolders::GetLast() {
     return std::make_shared<PstFolder>(stores.back(), stores.back()->top(), true);
 }
 
-PstApplication::PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+PstApplication::PstApplication(QString profileFolder,
+                               std::shared_ptr<mail::ItemPrintService> printing,
                                std::shared_ptr<AttachedFiles> attached)
     : profileFolder_(std::move(profileFolder)), printing_(std::move(printing)),
       attached_(std::move(attached)) {}

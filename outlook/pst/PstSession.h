@@ -15,7 +15,7 @@ class PstNamespace final : public Namespace, public std::enable_shared_from_this
 public:
     // attached: the files this program has attached so far, shared by every
     // session of the program; GetItemFromID finds their items after RemoveStore.
-    PstNamespace(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+    PstNamespace(QString profileFolder, std::shared_ptr<mail::ItemPrintService> printing,
                  std::shared_ptr<AttachedFiles> attached = std::make_shared<AttachedFiles>());
 
     std::shared_ptr<FolderCollection> Folders() override;
@@ -31,7 +31,7 @@ private:
     std::shared_ptr<Store> openStore(const QString& path);
 
     QString profileFolder_;
-    std::shared_ptr<ItemPrintService> printing_;
+    std::shared_ptr<mail::ItemPrintService> printing_;
     std::shared_ptr<AttachedFiles> attached_;
     bool loggedOn_ = false;
     std::vector<std::shared_ptr<Store>> stores_;
@@ -53,7 +53,7 @@ private:
 
 class PstApplication final : public Application {
 public:
-    PstApplication(QString profileFolder, std::shared_ptr<ItemPrintService> printing,
+    PstApplication(QString profileFolder, std::shared_ptr<mail::ItemPrintService> printing,
                    std::shared_ptr<AttachedFiles> attached = std::make_shared<AttachedFiles>());
 
     QString Version() override;
@@ -61,7 +61,7 @@ public:
 
 private:
     QString profileFolder_;
-    std::shared_ptr<ItemPrintService> printing_;
+    std::shared_ptr<mail::ItemPrintService> printing_;
     std::shared_ptr<AttachedFiles> attached_;
     std::shared_ptr<PstNamespace> session_;
 };

@@ -6,7 +6,7 @@
 // any of them lives. Closing the store (removing it from the namespace) makes
 // every later member of those objects fail; the file itself is let go when the
 // last of them is released.
-#include "outlook/ItemPrintService.h"
+#include "mail/ItemPrintService.h"
 #include "outlook/pff/File.h"
 #include "outlook/pff/Item.h"
 
@@ -35,8 +35,8 @@ public:
     const std::shared_ptr<pff::Item>& top() const { return top_; }
 
     // What prints this store's items; none when printing is not available.
-    const std::shared_ptr<ItemPrintService>& printService() const { return printing_; }
-    void setPrintService(std::shared_ptr<ItemPrintService> printing) {
+    const std::shared_ptr<mail::ItemPrintService>& printService() const { return printing_; }
+    void setPrintService(std::shared_ptr<mail::ItemPrintService> printing) {
         printing_ = std::move(printing);
     }
 
@@ -54,7 +54,7 @@ private:
     QString displayName_;
     QByteArray key_;
     bool open_ = true;
-    std::shared_ptr<ItemPrintService> printing_;
+    std::shared_ptr<mail::ItemPrintService> printing_;
 };
 
 // Node identifiers carry the kind of node in their lowest five bits.

@@ -231,7 +231,7 @@ FakeItem& FakeItem::setEntryId(const QString& entryId) {
     return *this;
 }
 
-FakeItem& FakeItem::setContent(const ItemContent& content) {
+FakeItem& FakeItem::setContent(const mail::ItemContent& content) {
     content_ = content;
     return *this;
 }
@@ -282,11 +282,11 @@ void FakeItem::PrintOut() {
     ++printCount_;
 }
 
-ItemContent FakeItem::content() {
+mail::ItemContent FakeItem::content() {
     check(QStringLiteral("content"));
     if (content_)
         return *content_;
-    ItemContent content;
+    mail::ItemContent content;
     content.subject = subject_;
     content.senderName = senderName_;
     content.senderEmailAddress = senderAddress_;

@@ -60,7 +60,7 @@ public:
                         const QString& type = QStringLiteral("SMTP"));
     FakeItem& setEntryId(const QString& entryId);
     // What content() answers; by default one made of the fields above.
-    FakeItem& setContent(const ItemContent& content);
+    FakeItem& setContent(const mail::ItemContent& content);
 
     int printCount() const { return printCount_; }
 
@@ -74,7 +74,7 @@ public:
     QString EntryID() override;
     // Counts the print and logs "PrintOut <entry id>".
     void PrintOut() override;
-    ItemContent content() override;
+    mail::ItemContent content() override;
 
 private:
     FakeOutlook& outlook_;
@@ -86,7 +86,7 @@ private:
     QString senderAddress_;
     QString senderType_;
     QString entryId_;
-    std::optional<ItemContent> content_;
+    std::optional<mail::ItemContent> content_;
     int printCount_ = 0;
 };
 

@@ -95,7 +95,7 @@ TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
         ASSERT_TRUE(source.failure.isEmpty());
         ASSERT_FALSE(source.messages.empty());
         for (const batch::SourceMessage& m : source.messages) {
-            const outlook::ItemContent content = m.load();
+            const mail::ItemContent content = m.load();
             const QString path =
                 batch::pdfPath(t.file("out"), m.folder, false, content.subject, ++number);
             ASSERT_TRUE(batch::isCompletePdf(path)) << path.toStdString();

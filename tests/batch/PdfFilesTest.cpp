@@ -76,7 +76,7 @@ TEST(BatchPdfFiles, EmbeddedFilesComeBackByteForByte) {
     QByteArray binary;
     for (int i = 0; i < 5000; ++i)
         binary.append(char(i * 7 % 256));
-    QList<outlook::AttachmentContent> attachments(3);
+    QList<mail::AttachmentContent> attachments(3);
     attachments[0].fileName = "data.bin";
     attachments[0].data = binary;
     attachments[1].fileName = "data.bin"; // the same name twice

@@ -60,7 +60,7 @@ TEST(BatchSources, AnMboxIsReadMessageByMessageInFileOrder) {
     ASSERT_TRUE(source.failure.isEmpty()) << source.failure.toStdString();
     ASSERT_EQ(source.messages.size(), 3u);
     EXPECT_EQ(source.messages[0].load().subject, "First");
-    const outlook::ItemContent second = source.messages[1].load();
+    const mail::ItemContent second = source.messages[1].load();
     EXPECT_EQ(second.subject, "Second");
     EXPECT_EQ(second.senderEmailAddress, "ann@example.org");
     EXPECT_TRUE(second.plainBody.contains("the archive"));

@@ -2,10 +2,10 @@
 // tick two rows, choose the output folder, export, and find one real PDF per
 // ticked message, named by the rule and holding its message.
 #include "app/Form1.h"
-#include "app/MailPrinting.h"
 #include "export/DriverFileSteps.h"
 #include "outlook/PstOutlook.h"
 #include "platform/PdfWriterDriver.h"
+#include "printout/MailPrinting.h"
 #include "support/AppHarness.h"
 #include "support/DocsPictures.h"
 
@@ -64,8 +64,8 @@ protected:
         h.printerSystem.printers = {"Office"};
         h.printers.setDefaultPrinter("Office");
         form = std::make_unique<app::Form1>(
-            h.ctx,
-            outlook::pstApplicationFactory(profile, std::make_shared<app::MailPrinting>(h.ctx)));
+            h.ctx, outlook::pstApplicationFactory(profile,
+                                                  std::make_shared<printout::MailPrinting>(h.ctx)));
         form->Form_Load();
     }
 };

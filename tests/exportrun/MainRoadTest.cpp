@@ -5,9 +5,9 @@
 // printer is afterwards what it was before.
 #include "app/Form1.h"
 #include "app/ListView.h"
-#include "app/MailPrinting.h"
 #include "export/DriverFileSteps.h"
 #include "outlook/PstOutlook.h"
+#include "printout/MailPrinting.h"
 #include "support/AppHarness.h"
 
 #include <QDir>
@@ -39,8 +39,8 @@ protected:
         ASSERT_FALSE(QFile::exists(h.registry.hiveFile(platform::HKEY_CURRENT_USER)));
         ASSERT_FALSE(h.printerSystem.systemDefault.has_value());
         form = std::make_unique<app::Form1>(
-            h.ctx,
-            outlook::pstApplicationFactory(profile, std::make_shared<app::MailPrinting>(h.ctx)));
+            h.ctx, outlook::pstApplicationFactory(profile,
+                                                  std::make_shared<printout::MailPrinting>(h.ctx)));
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -36,21 +36,7 @@ TEST(HtmlToTextTest, EntitiesAreResolvedAndUnknownOnesKept) {
     EXPECT_EQ(htmlToText("&unknown; AT&T &#0; &#x110000;"), "&unknown; AT&T &#0; &#x110000;");
 }
 
-TEST(DecodeHtmlTest, UsesTheGivenCharsetThenTheDeclaredOneThenGuesses) {
-    EXPECT_EQ(decodeHtml("caf\xe9", "windows-1252"), "caf\u00e9");
-    EXPECT_EQ(decodeHtml("<meta charset=\"iso-8859-2\">\xb1", {}),
-              "<meta charset=\"iso-8859-2\">\u0105");
-    const QByteArray koi8 =
-        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=koi8-r\">"
-        "\xf0\xd2\xc9";
-    EXPECT_TRUE(decodeHtml(koi8, "x-no-such-charset").endsWith("\u041f\u0440\u0438"));
-    EXPECT_EQ(decodeHtml("caf\xc3\xa9", {}), "caf\u00e9");  // valid UTF-8
-    EXPECT_EQ(decodeHtml("caf\xe9", {}), "caf\u00e9");      // not UTF-8: Windows-1252
-    EXPECT_EQ(decodeHtml("\xef\xbb\xbfhi", "utf-8"), "hi"); // the byte-order mark is dropped
-    EXPECT_EQ(declaredHtmlCharset("<html><p>charset=utf-8</p>"), QByteArray());
-}
-
-TEST(DecodeHtmlTest, CodePagesHaveTheirCharsetNames) {
+TEST(CodePageTest, CodePagesHaveTheirCharsetNames) {
     EXPECT_EQ(charsetForCodePage(1252), "windows-1252");
     EXPECT_EQ(charsetForCodePage(65001), "utf-8");
     EXPECT_EQ(charsetForCodePage(28592), "iso-8859-2");

@@ -144,7 +144,7 @@ TEST(FakeOutlookTest, ContentDefaultsToTheItemsFieldsAndPrintingIsCounted) {
     FakeItem& item = outlook.store("S").folder("Inbox").mail("Report").setBody("Text");
     EXPECT_EQ(item.content().subject, "Report");
     EXPECT_EQ(item.content().plainBody, "Text");
-    ItemContent custom;
+    mail::ItemContent custom;
     custom.htmlBody = "<p>Hi</p>";
     item.setContent(custom);
     EXPECT_EQ(item.content().htmlBody, "<p>Hi</p>");

@@ -2,6 +2,7 @@
 // against what the files hold (and against pffexport where it is installed).
 #include "Fixtures.h"
 #include "StoreWalk.h"
+#include "mail/TextDecoding.h"
 #include "outlook/BodyText.h"
 #include "outlook/ItemClass.h"
 #include "platform/Failure.h"
@@ -181,9 +182,9 @@ TEST_F(PstFixtureTest, BodiesInEveryFormAndWhatAPrintoutNeeds) {
     const auto html = mailNamed(root, "Inbox", "HTML body");
     ASSERT_TRUE(html);
     EXPECT_TRUE(html->Body().contains("New Prices Launch July 1st"));
-    const ItemContent htmlContent = html->content();
+    const mail::ItemContent htmlContent = html->content();
     EXPECT_EQ(htmlContent.htmlCharset, "us-ascii");
-    EXPECT_TRUE(htmlToText(decodeHtml(htmlContent.htmlBody, htmlContent.htmlCharset))
+    EXPECT_TRUE(htmlToText(mail::decodeHtml(htmlContent.htmlBody, htmlContent.htmlCharset))
                     .contains("New Prices Launch July 1st - Buy Now To Beat The Increase"));
     EXPECT_EQ(htmlContent.to, "saqib.razzaq@xp.local");
     EXPECT_EQ(htmlContent.sentOn.toUTC(),
@@ -212,14 +213,14 @@ TEST_F(PstFixtureTest, BodiesInEveryFormAndWhatAPrintoutNeeds) {
 
     // The text taken from the HTML body reads as the stored plain text does.
     const auto short_ = mailNamed(root, "Inbox", "message 2");
-    const ItemContent shortContent = short_->content();
-    EXPECT_EQ(simplified(htmlToText(decodeHtml(shortContent.htmlBody, shortContent.htmlCharset))),
+    const mail::ItemContent shortContent = short_->content();
+    EXPECT_EQ(simplified(htmlToText(mail::decodeHtml(shortContent.htmlBody, shortContent.htmlCharset))),
               simplified(short_->Body()));
 
     // An appointment keeps its text as RTF too; both read the same.
     const auto meeting = mailNamed(root, "Calendar", "Weekly meeting");
     ASSERT_TRUE(meeting);
-    const ItemContent meetingContent = meeting->content();
+    const mail::ItemContent meetingContent = meeting->content();
     ASSERT_FALSE(meetingContent.rtfBody.isEmpty());
     EXPECT_EQ(rtfToText(meetingContent.rtfBody), "The usual weekly meeting");
     EXPECT_EQ(simplified(meeting->Body()), "The usual weekly meeting");

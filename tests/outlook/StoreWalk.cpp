@@ -69,7 +69,7 @@ void walkFolder(outlook::Folder& folder, const QString& path, bool deep, StoreWa
             row.received = attempt<QDateTime>(walk.failures, [&] { return item->ReceivedTime(); });
             if (deep) {
                 row.body = attempt<QString>(walk.failures, [&] { return item->Body(); });
-                attempt<outlook::ItemContent>(walk.failures, [&] { return item->content(); });
+                attempt<mail::ItemContent>(walk.failures, [&] { return item->content(); });
             }
             walk.items.push_back(row);
         }

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace pendrel;
-using outlook::ItemContent;
+using mail::ItemContent;
 using printout::ItemPrinter;
 
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace pendrel;
-using outlook::AttachmentContent;
-using outlook::ItemContent;
+using mail::AttachmentContent;
+using mail::ItemContent;
 using printout::PagePictures;
 using printout::PictureLimits;
 

@@ -83,7 +83,7 @@ QByteArray megabytePicture() {
 class PictureMemoryTest : public test::PdfWriterTest {};
 
 TEST_F(PictureMemoryTest, AThousandReferencesToAMegabytePicturePrintInLittleMemory) {
-    outlook::ItemContent item;
+    mail::ItemContent item;
     item.subject = "Tiles";
     item.senderEmailAddress = "ann@example.com";
     item.attachments = {{"tile.png", "tile@x", "image/png", megabytePicture(), false, {}}};

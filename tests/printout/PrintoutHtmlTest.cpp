@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace pendrel;
-using outlook::AttachmentContent;
-using outlook::ItemContent;
+using mail::AttachmentContent;
+using mail::ItemContent;
 using printout::printoutHtml;
 
 namespace {
@@ -93,22 +93,6 @@ TEST(PrintoutBody, HtmlBodyWinsOverPlainTextAndBlankHtmlDoesNot) {
     EXPECT_FALSE(printoutHtml(item).html.contains("the figures are attached"));
     item.htmlBody = " \r\n ";
     EXPECT_TRUE(printoutHtml(item).html.contains("the figures are attached"));
-}
-
-TEST(PrintoutBody, DecodesTheDeclaredCharacterSet) {
-    using printout::decodeHtmlBody;
-    EXPECT_EQ(decodeHtmlBody("\xcf\xf0\xe8\xe2\xe5\xf2", "windows-1251"), u"Привет");
-    EXPECT_EQ(decodeHtmlBody("\x93\xfa\x96\x7b", "Shift_JIS"), u"日本");
-    EXPECT_EQ(decodeHtmlBody("caf\xe9 \x80", "ISO-8859-1"), u"café €");
-    // Mislabelled and unlabelled bytes: UTF-8 when valid, Windows-1252 otherwise.
-    EXPECT_EQ(decodeHtmlBody("caf\xc3\xa9", "us-ascii"), u"café");
-    EXPECT_EQ(decodeHtmlBody("caf\xe9", "utf-8"), u"café");
-    EXPECT_EQ(decodeHtmlBody("caf\xe9", "no-such-charset"), u"café");
-    EXPECT_EQ(decodeHtmlBody(QByteArray("\xff\xfe"
-                                        "h\0i\0",
-                                        6),
-                             "windows-1252"),
-              u"hi");
 }
 
 TEST(InlineImages, SniffsTheTypeOfUntypedPictures) {

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace pendrel::outlook {
+namespace pendrel::mail {
 
 struct AttachmentContent {
     // The long file name, else the short one, else the attachment's display name.
@@ -43,4 +43,4 @@ struct ItemContent {
     QList<AttachmentContent> attachments;
 };
 
-} // namespace pendrel::outlook
+} // namespace pendrel::mail

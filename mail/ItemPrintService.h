@@ -1,9 +1,9 @@
 #pragma once
-// Where the stand-in's items go when they are printed: something that lays an
+// Where an item goes when its mail source prints it: something that lays the
 // item out as a mail message and prints it on the current default printer.
-#include "outlook/ItemContent.h"
+#include "mail/ItemContent.h"
 
-namespace pendrel::outlook {
+namespace pendrel::mail {
 
 class ItemPrintService {
 public:
@@ -12,4 +12,4 @@ public:
     virtual void printItem(const ItemContent& item) = 0;
 };
 
-} // namespace pendrel::outlook
+} // namespace pendrel::mail
