@@ -2,7 +2,7 @@
 
 #include "app/StartupWarnings.h"
 #include "export/PrinterRecord.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "printout/MailPrinting.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "express/EmlMessage.h"
 #include "outlook/ApplicationFactory.h"
 #include "outlook/ItemClass.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "platform/Failure.h"
 
 #include <QDir>

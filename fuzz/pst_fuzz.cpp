@@ -2,7 +2,7 @@
 // item and every member of each, as the collection and the printout read them.
 #include "FuzzInput.h"
 #include "StoreWalk.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "platform/Failure.h"
 
 #include <QDir>

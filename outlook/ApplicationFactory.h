@@ -3,7 +3,7 @@
 //
 // The program holds one ApplicationFactory and creates "Outlook.Application"
 // through createObject(); the real factory comes from pstApplicationFactory()
-// (PstOutlook.h), tests hand in a double (outlook/testing/FakeOutlook.h).
+// (outlook/store/PstOutlook.h), tests hand in a double (outlook/testing/FakeOutlook.h).
 #include "outlook/Automation.h"
 #include "platform/Failure.h"
 

@@ -1,7 +1,6 @@
 #pragma once
-// The object class numbers that Item::Class() answers, and the message class
-// (PR_MESSAGE_CLASS, such as "IPM.Note") each one stands for.
-#include <QString>
+// The object class numbers that Item::Class() answers. The stand-in over data
+// files derives them from an item's message class (outlook/store/MessageClass.h).
 
 namespace pendrel::outlook {
 
@@ -28,11 +27,5 @@ inline constexpr int MeetingResponseTentative = 57;
 inline constexpr int DistributionList = 69;
 inline constexpr int Sharing = 104;
 } // namespace ItemClass
-
-// The object class of an item with this message class. Message classes are
-// compared without regard to case, and a class stands for its subclasses too
-// ("IPM.Note.SMIME" is mail). A message class that names no kind known here, or
-// none at all, counts as a post: never as mail.
-int itemClassOf(const QString& messageClass);
 
 } // namespace pendrel::outlook

@@ -5,7 +5,7 @@
 //
 //   outlook_pst_bench [folder-or-file ...]     (default: the fixtures' pst folder)
 #include "outlook/ItemClass.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 
 #include <QCoreApplication>
 #include <QDir>

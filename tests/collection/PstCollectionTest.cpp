@@ -1,7 +1,7 @@
 // "Get Emails From Outlook" on real Outlook data files, through the program's
 // own Outlook stand-in.
 #include "app/Form1.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "support/AppHarness.h"
 
 #include <QDir>

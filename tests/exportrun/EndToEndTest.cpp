@@ -3,7 +3,7 @@
 // ticked message, named by the rule and holding its message.
 #include "app/Form1.h"
 #include "export/DriverFileSteps.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "platform/PdfWriterDriver.h"
 #include "printout/MailPrinting.h"
 #include "support/AppHarness.h"

@@ -6,7 +6,7 @@
 #include "app/Form1.h"
 #include "app/ListView.h"
 #include "export/DriverFileSteps.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "printout/MailPrinting.h"
 #include "support/AppHarness.h"
 

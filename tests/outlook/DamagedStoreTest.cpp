@@ -3,7 +3,7 @@
 // damaged files are read by a probe in a process of its own, which must end
 // normally within its time.
 #include "Fixtures.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "platform/Failure.h"
 
 #include <QFile>

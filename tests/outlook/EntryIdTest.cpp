@@ -1,4 +1,4 @@
-#include "outlook/EntryId.h"
+#include "outlook/store/EntryId.h"
 
 #include <gtest/gtest.h>
 

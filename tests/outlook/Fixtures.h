@@ -1,6 +1,6 @@
 #pragma once
 // The PST fixtures, and a store opened on its own for a test.
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 #include "support/TempFolder.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "Fixtures.h"
 #include "StoreWalk.h"
 #include "mail/TextDecoding.h"
-#include "outlook/BodyText.h"
 #include "outlook/ItemClass.h"
+#include "outlook/store/BodyText.h"
 #include "platform/Failure.h"
 
 #include <QDir>
@@ -214,8 +214,9 @@ TEST_F(PstFixtureTest, BodiesInEveryFormAndWhatAPrintoutNeeds) {
     // The text taken from the HTML body reads as the stored plain text does.
     const auto short_ = mailNamed(root, "Inbox", "message 2");
     const mail::ItemContent shortContent = short_->content();
-    EXPECT_EQ(simplified(htmlToText(mail::decodeHtml(shortContent.htmlBody, shortContent.htmlCharset))),
-              simplified(short_->Body()));
+    EXPECT_EQ(
+        simplified(htmlToText(mail::decodeHtml(shortContent.htmlBody, shortContent.htmlCharset))),
+        simplified(short_->Body()));
 
     // An appointment keeps its text as RTF too; both read the same.
     const auto meeting = mailNamed(root, "Calendar", "Weekly meeting");

@@ -6,7 +6,7 @@
 // prints "opened <items> <mail items> <failures>" or "refused <description>" and
 // exits 0; anything but a Failure escaping exits 2.
 #include "StoreWalk.h"
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "outlook/pst/StoredValues.h"
+#include "outlook/store/pst/StoredValues.h"
 
 #include <gtest/gtest.h>
 

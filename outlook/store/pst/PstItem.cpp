@@ -1,12 +1,13 @@
-#include "outlook/pst/PstItem.h"
+#include "outlook/store/pst/PstItem.h"
 
 #include "mail/TextDecoding.h"
-#include "outlook/BodyText.h"
-#include "outlook/EntryId.h"
 #include "outlook/Errors.h"
 #include "outlook/ItemClass.h"
-#include "outlook/pff/Attachment.h"
-#include "outlook/pff/Message.h"
+#include "outlook/store/BodyText.h"
+#include "outlook/store/EntryId.h"
+#include "outlook/store/MessageClass.h"
+#include "outlook/store/pff/Attachment.h"
+#include "outlook/store/pff/Message.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "outlook/pff/Item.h"
+#include "outlook/store/pff/Item.h"
 
-#include "outlook/pff/RecordEntry.h"
+#include "outlook/store/pff/RecordEntry.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 // every later member of those objects fail; the file itself is let go when the
 // last of them is released.
 #include "mail/ItemPrintService.h"
-#include "outlook/pff/File.h"
-#include "outlook/pff/Item.h"
+#include "outlook/store/pff/File.h"
+#include "outlook/store/pff/Item.h"
 
 #include <QByteArray>
 #include <QString>

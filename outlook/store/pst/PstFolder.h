@@ -1,8 +1,8 @@
 #pragma once
 // Folders of a store and the collections of its subfolders and items.
 #include "outlook/Automation.h"
-#include "outlook/pff/Item.h"
-#include "outlook/pst/Store.h"
+#include "outlook/store/pff/Item.h"
+#include "outlook/store/pst/Store.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "outlook/pff/Error.h"
+#include "outlook/store/pff/Error.h"
 
 #include <QStringList>
 #include <vector>

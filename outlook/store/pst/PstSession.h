@@ -2,8 +2,8 @@
 // The application and namespace of the stand-in: the stores of the user's
 // profile, and the files attached to it while a command runs.
 #include "outlook/Automation.h"
-#include "outlook/pst/AttachedFiles.h"
-#include "outlook/pst/Store.h"
+#include "outlook/store/pst/AttachedFiles.h"
+#include "outlook/store/pst/Store.h"
 
 #include <QString>
 #include <memory>

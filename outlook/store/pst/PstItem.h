@@ -2,9 +2,9 @@
 // An item of a store. Every member reads from the file when it is called;
 // nothing is kept between calls.
 #include "outlook/Automation.h"
-#include "outlook/pff/Item.h"
-#include "outlook/pst/Store.h"
-#include "outlook/pst/StoredValues.h"
+#include "outlook/store/pff/Item.h"
+#include "outlook/store/pst/Store.h"
+#include "outlook/store/pst/StoredValues.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The reads that only an attachment item answers.
-#include "outlook/pff/Item.h"
+#include "outlook/store/pff/Item.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "outlook/pst/AttachedFiles.h"
+#include "outlook/store/pst/AttachedFiles.h"
 
 #include "platform/Failure.h"
 

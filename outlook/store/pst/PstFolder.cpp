@@ -1,7 +1,7 @@
-#include "outlook/pst/PstFolder.h"
+#include "outlook/store/pst/PstFolder.h"
 
 #include "outlook/Errors.h"
-#include "outlook/pst/PstItem.h"
+#include "outlook/store/pst/PstItem.h"
 
 namespace pendrel::outlook::pst {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A data file opened with libpff for reading, owned and closed here.
-#include "outlook/pff/Item.h"
+#include "outlook/store/pff/Item.h"
 
 #include <QString>
 #include <libpff.h>

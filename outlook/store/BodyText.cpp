@@ -1,4 +1,4 @@
-#include "outlook/BodyText.h"
+#include "outlook/store/BodyText.h"
 
 #include "mail/TextDecoding.h"
 

@@ -1,4 +1,4 @@
-#include "outlook/pff/Message.h"
+#include "outlook/store/pff/Message.h"
 
 #include <vector>
 

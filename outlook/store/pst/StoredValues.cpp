@@ -1,4 +1,4 @@
-#include "outlook/pst/StoredValues.h"
+#include "outlook/store/pst/StoredValues.h"
 
 namespace pendrel::outlook::pst {
 

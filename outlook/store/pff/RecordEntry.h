@@ -1,7 +1,7 @@
 #pragma once
 // One property of a libpff item, found by its tag number in one property set;
 // the set and the entry are owned and freed here.
-#include "outlook/pff/Error.h"
+#include "outlook/store/pff/Error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The reads that only a message item answers: texts in the message's own code
 // page, its times, bodies, recipients and attachments.
-#include "outlook/pff/Item.h"
+#include "outlook/store/pff/Item.h"
 
 #include <QByteArray>
 #include <QString>

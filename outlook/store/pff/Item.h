@@ -2,7 +2,7 @@
 // One libpff item (folder, message, attachment, recipient table ...), owned and
 // freed here, with the reads the program makes of it. A read that fails throws
 // Failure; a property the item does not have is std::nullopt.
-#include "outlook/pff/Error.h"
+#include "outlook/store/pff/Error.h"
 
 #include <QByteArray>
 #include <QString>

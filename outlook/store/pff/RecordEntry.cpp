@@ -1,4 +1,4 @@
-#include "outlook/pff/RecordEntry.h"
+#include "outlook/store/pff/RecordEntry.h"
 
 #include <vector>
 

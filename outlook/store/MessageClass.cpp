@@ -1,3 +1,5 @@
+#include "outlook/store/MessageClass.h"
+
 #include "outlook/ItemClass.h"
 
 #include <array>

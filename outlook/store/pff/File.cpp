@@ -1,4 +1,4 @@
-#include "outlook/pff/File.h"
+#include "outlook/store/pff/File.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // still opens its item. Each file is remembered by its store key together with
 // what the file was when it was attached, so a file that has since moved, been
 // replaced or been changed is not taken for the one the identifiers came from.
-#include "outlook/pst/Store.h"
+#include "outlook/store/pst/Store.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "outlook/pst/PstSession.h"
+#include "outlook/store/pst/PstSession.h"
 
-#include "outlook/EntryId.h"
 #include "outlook/Errors.h"
-#include "outlook/PstOutlook.h"
-#include "outlook/pst/PstFolder.h"
-#include "outlook/pst/PstItem.h"
+#include "outlook/store/EntryId.h"
+#include "outlook/store/PstOutlook.h"
+#include "outlook/store/pst/PstFolder.h"
+#include "outlook/store/pst/PstItem.h"
 
 #include <QDir>
 #include <QFileInfo>

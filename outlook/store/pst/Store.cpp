@@ -1,7 +1,7 @@
-#include "outlook/pst/Store.h"
+#include "outlook/store/pst/Store.h"
 
-#include "outlook/EntryId.h"
 #include "outlook/Errors.h"
+#include "outlook/store/EntryId.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "outlook/pff/Attachment.h"
+#include "outlook/store/pff/Attachment.h"
 
 namespace pendrel::outlook::pff {
 

@@ -1,6 +1,6 @@
-#include "outlook/PstOutlook.h"
+#include "outlook/store/PstOutlook.h"
 
-#include "outlook/pst/PstSession.h"
+#include "outlook/store/pst/PstSession.h"
 
 #include <QDir>
 
