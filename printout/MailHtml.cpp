@@ -465,4 +465,11 @@ QString cleanMailHtml(const QString& html, PagePictures& pictures) {
     return Writer(pictures).write(tree.root());
 }
 
+QString escapeHtml(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    appendEscaped(out, text, true);
+    return out;
+}
+
 } // namespace pendrel::printout

@@ -17,4 +17,8 @@ namespace pendrel::printout {
 // to stand inside the printout's <body>.
 QString cleanMailHtml(const QString& html, PagePictures& pictures);
 
+// Text safe to put between tags and inside double-quoted attribute values; a zero
+// character, which no document may hold, is left out.
+QString escapeHtml(const QString& text);
+
 } // namespace pendrel::printout

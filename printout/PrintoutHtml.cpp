@@ -23,33 +23,6 @@ QString fromName(const QString& name, const QString& address) {
 
 } // namespace
 
-QString escapeHtml(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        case u'\'':
-            out += QStringLiteral("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString sentText(const QDateTime& when, const QLocale& locale) {
     // Some locales' short time still shows seconds; a printed message does not.
     static const QRegularExpression seconds(QStringLiteral("[:.]ss"));

@@ -28,9 +28,6 @@ inline const QString kFontStack =
 platform::PageDocument printoutHtml(const mail::ItemContent& item,
                                     const QLocale& locale = QLocale(), PictureLimits limits = {});
 
-// Text safe to put between tags and inside quoted attribute values.
-QString escapeHtml(const QString& text);
-
 // The "Sent" line's text: the long date and the short time of the locale.
 QString sentText(const QDateTime& when, const QLocale& locale = QLocale());
 
