@@ -21,10 +21,18 @@ TEST(MailText, FallsBackToTheLegacyRuleWhenTheNameDoesNotFit) {
     EXPECT_EQ(decodeMailText("caf\xe9", "utf-8"), u"café");
     EXPECT_EQ(decodeMailText("caf\xc3\xa9", "us-ascii"), u"café");
     EXPECT_EQ(decodeMailText("caf\xe9", "x-no-such-charset"), u"café");
-    // Bytes that cannot be Shift_JIS are not read as broken Shift_JIS.
-    const QString text = decodeMailText("\x93\xfa\x96", "Shift_JIS");
+    // Bytes that cannot be Shift_JIS are not shown as broken Shift_JIS.
+    const QString text = decodeMailText("\x81\x20ok", "Shift_JIS");
     EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << text.toStdString();
+    EXPECT_EQ(text, u"\u0081 ok");
+}
+
+// A decoder keeps an unfinished character for more bytes to come; the text of a
+// part is whole, so a character cut short at its end must not vanish with it.
+TEST(MailText, ATextCutShortInsideACharacterKeepsItsLastByte) {
+    const QString text = decodeMailText("\x93\xfa\x96", "Shift_JIS");
     EXPECT_EQ(text, u"\u201c\u00fa\u2013");
+    EXPECT_EQ(decodeMailText("caf\xc3", "utf-8"), u"caf\u00c3");
 }
 
 TEST(MailText, KnowsWhichNamesQtCanDecode) {
