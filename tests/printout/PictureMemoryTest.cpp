@@ -15,12 +15,14 @@ using namespace pendrel;
 
 namespace {
 
-// A field of /proc/<pid>/status in kB ("VmHWM" is a process's peak resident size).
-qint64 statusKilobytes(const QString& pid, const QByteArray& field) {
-    QFile file("/proc/" + pid + "/status");
-    if (!file.open(QIODevice::ReadOnly))
+// A field in kB of a /proc/<pid> file: "VmHWM" of "status" is a process's peak
+// resident size; "Pss" of "smaps_rollup" is its resident size with each shared
+// page divided among the processes sharing it.
+qint64 procKilobytes(const QString& pid, const char* file, const QByteArray& field) {
+    QFile text("/proc/" + pid + "/" + file);
+    if (!text.open(QIODevice::ReadOnly))
         return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
+    for (const QByteArray& line : text.readAll().split('\n'))
         if (line.startsWith(field + ':'))
             return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     return 0;
@@ -52,18 +54,6 @@ QStringList engineProcesses() {
     }
     family.removeFirst();
     return family;
-}
-
-// A field of /proc/<pid>/smaps_rollup in kB ("Pss": the resident size with each
-// shared page divided among the processes sharing it).
-qint64 rollupKilobytes(const QString& pid, const QByteArray& field) {
-    QFile file("/proc/" + pid + "/smaps_rollup");
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    return 0;
 }
 
 // About a megabyte of PNG that does not compress.
@@ -98,10 +88,10 @@ TEST_F(PictureMemoryTest, AThousandReferencesToAMegabytePicturePrintInLittleMemo
     printer.print(item, h.printers);
     // The program's own peak, where the page text is built and the pictures are
     // held, and what the engine's processes hold with the page still shown.
-    const double program = statusKilobytes(QString::number(getpid()), "VmHWM") / 1024.0;
+    const double program = procKilobytes(QString::number(getpid()), "status", "VmHWM") / 1024.0;
     double engine = 0;
     for (const QString& pid : engineProcesses())
-        engine += rollupKilobytes(pid, "Pss") / 1024.0;
+        engine += procKilobytes(pid, "smaps_rollup", "Pss") / 1024.0;
     std::printf("program peak %.0f MB, web engine processes %.0f MB (proportional)\n", program,
                 engine);
     EXPECT_LT(program, 300.0);
