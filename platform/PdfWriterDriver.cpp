@@ -1,6 +1,7 @@
 #include "platform/PdfWriterDriver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
@@ -134,12 +135,22 @@ void PdfWriterDriver::print(const PrintJob& job) {
                                              : systemReason(folderError));
         return;
     }
+    // A link at the target is replaced, not followed; the user learns that the
+    // name held a link and that what it pointed to was left as it was.
+    const QFileInfo before(target);
+    const QString linkedFile = before.isSymLink() ? before.symLinkTarget() : QString();
     const QString reason = writeFileAtomically(target, job.pdf, write_);
     if (!reason.isEmpty()) {
         report(target, reason);
         return;
     }
     lastWritten_ = target;
+    if (before.isSymLink())
+        ui_.messageBox({QStringLiteral("A link stood at the name of this PDF file:\r\n") + target +
+                            QStringLiteral("\r\n\r\nThe PDF file has replaced the link. The file "
+                                           "it pointed to was not written:\r\n") +
+                            linkedFile,
+                        kPdfWriterName, MessageIcon::Information, MessageButtons::Ok});
 }
 
 void PdfWriterDriver::report(const QString& path, const QString& reason) {

@@ -114,7 +114,7 @@ TEST_F(PdfWriterDriverTest, AFolderThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(filesIn(locked).isEmpty());
 }
 
-TEST_F(PdfWriterDriverTest, ALinkAtTheTargetIsReplacedAndWhatItPointsToIsLeftAlone) {
+TEST_F(PdfWriterDriverTest, ALinkAtTheTargetIsReplacedWithANoticeAndWhatItPointsToIsLeftAlone) {
     const QString outside = h.root.file("outside");
     QDir().mkpath(outside);
     QFile victim(outside + "/victim.txt");
@@ -138,7 +138,12 @@ TEST_F(PdfWriterDriverTest, ALinkAtTheTargetIsReplacedAndWhatItPointsToIsLeftAlo
     ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
     EXPECT_EQ(victim.readAll(), "the user's own file");
     EXPECT_EQ(filesIn(outside), QStringList{"victim.txt"});
-    EXPECT_TRUE(h.ui.boxes().empty());
+    // The user is told, once per replaced link, where the link pointed.
+    ASSERT_EQ(h.ui.boxes().size(), 2u);
+    EXPECT_TRUE(h.ui.boxes()[0].request.text.contains(out + "/l_1.pdf"));
+    EXPECT_TRUE(h.ui.boxes()[0].request.text.endsWith(outside + "/victim.txt"));
+    EXPECT_TRUE(h.ui.boxes()[1].request.text.endsWith(outside + "/new.txt"));
+    EXPECT_EQ(h.ui.boxes()[0].request.icon, platform::MessageIcon::Information);
 }
 
 TEST_F(PdfWriterDriverTest, NamesUpToTheFileSystemsLimitAreWrittenAndReplaced) {
