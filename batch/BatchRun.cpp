@@ -13,6 +13,7 @@ namespace pendrel::batch {
 
 // A message on its way through a page.
 struct BatchRun::Pending {
+    qint64 number = 0;
     QString source;
     QString folder;
     QString subject;
@@ -32,8 +33,9 @@ void BatchRun::say(const QString& line) {
     std::fflush(messages_);
 }
 
-void BatchRun::record(const QString& source, const QString& folder, const QString& subject,
-                      const QString& pdf, const QString& status, const QString& reason) {
+void BatchRun::record(qint64 number, const QString& source, const QString& folder,
+                      const QString& subject, const QString& pdf, const QString& status,
+                      const QString& reason) {
     if (status == QStringLiteral("exported"))
         ++counts_.exported;
     else if (status == QStringLiteral("skipped"))
@@ -44,7 +46,7 @@ void BatchRun::record(const QString& source, const QString& folder, const QStrin
             folder.isEmpty() ? source : source + QStringLiteral(" (") + folder + QLatin1Char(')');
         say(QStringLiteral("pendrel-export: %1: \"%2\": %3").arg(where, subject, reason));
     }
-    report_->add({source, folder, subject, pdf, status, reason});
+    report_->add(number, {source, folder, subject, pdf, status, reason});
     bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
 }
 
@@ -120,6 +122,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
     }
     pool_.reset();
+    report_->finish();
 
     const double seconds = clock_.elapsed() / 1000.0;
     bar_.clear();
@@ -141,11 +144,12 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     try {
         content = message.load();
     } catch (const Failure& failure) {
-        record(source.path, message.folder, {}, {}, QStringLiteral("failed"),
+        record(number, source.path, message.folder, {}, {}, QStringLiteral("failed"),
                failure.description());
         return;
     }
-    Pending pending{source.path,
+    Pending pending{number,
+                    source.path,
                     message.folder,
                     content.subject,
                     pdfPath(QFileInfo(o.output).absoluteFilePath(), message.folder, o.tree,
@@ -157,12 +161,12 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     else
         prepareFolder(QFileInfo(pending.path).absolutePath(), &reason);
     if (!reason.isEmpty()) {
-        record(pending.source, pending.folder, pending.subject, pending.path,
+        record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason);
         return;
     }
     if (o.resume && isCompletePdf(pending.path)) {
-        record(pending.source, pending.folder, pending.subject, pending.path,
+        record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("skipped"), QStringLiteral("already complete"));
         return;
     }
@@ -200,7 +204,7 @@ QString BatchRun::saveAttachments(const Pending& pending) {
 
 void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& failure) {
     const auto failed = [&](const QString& reason) {
-        record(pending.source, pending.folder, pending.subject, pending.path,
+        record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason);
     };
     if (!failure.isEmpty())
@@ -220,7 +224,7 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
             return failed(reason);
     if (const QString reason = writeWholeFile(pending.path, pdf); !reason.isEmpty())
         return failed(reason);
-    record(pending.source, pending.folder, pending.subject, pending.path,
+    record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
            QStringLiteral("exported"), {});
 }
 

@@ -41,7 +41,7 @@ private:
     void complete(const Pending& pending, QByteArray pdf, const QString& failure);
     QString saveAttachments(const Pending& pending);
     bool prepareFolder(const QString& folder, QString* reason);
-    void record(const QString& source, const QString& folder, const QString& subject,
+    void record(qint64 number, const QString& source, const QString& folder, const QString& subject,
                 const QString& pdf, const QString& status, const QString& reason);
     void say(const QString& line);
 

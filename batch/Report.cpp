@@ -22,7 +22,30 @@ Report::Report(const QString& path) {
     file_.flush();
 }
 
+Report::~Report() {
+    finish();
+}
+
 void Report::add(const ReportLine& line) {
+    write(line);
+}
+
+void Report::add(qint64 number, const ReportLine& line) {
+    held_.emplace(number, line);
+    while (!held_.empty() && held_.begin()->first == nextNumber_) {
+        write(held_.begin()->second);
+        held_.erase(held_.begin());
+        ++nextNumber_;
+    }
+}
+
+void Report::finish() {
+    for (const auto& [number, line] : held_)
+        write(line);
+    held_.clear();
+}
+
+void Report::write(const ReportLine& line) {
     if (!file_.isOpen())
         return;
     const QString text = csvField(line.source) + QLatin1Char(',') + csvField(line.folder) +

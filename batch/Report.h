@@ -1,8 +1,12 @@
 #pragma once
 // The CSV report of a run: one line per message (and per source that could not
 // be read), written as the run goes so that an interrupted run still has one.
+// Messages finish out of order when several pages render at once; their lines
+// are written in the messages' own order, so the same command gives the same
+// report every time.
 #include <QFile>
 #include <QString>
+#include <map>
 
 namespace pendrel::batch {
 
@@ -24,11 +28,23 @@ public:
     explicit Report(const QString& path);
     // The reason the file cannot be written; empty when it can (or is not wanted).
     const QString& error() const { return error_; }
+    // Written at once: a line that belongs to no message (a source that cannot be read).
     void add(const ReportLine& line);
+    // The line of message `number` (1, 2, ...): written when the lines of every
+    // message before it are, held until then.
+    void add(qint64 number, const ReportLine& line);
+    // Writes the held lines, in order, whatever is still missing before them (a
+    // run that stops early started no further messages).
+    void finish();
+    ~Report();
 
 private:
+    void write(const ReportLine& line);
+
     QFile file_;
     QString error_;
+    qint64 nextNumber_ = 1;
+    std::map<qint64, ReportLine> held_;
 };
 
 } // namespace pendrel::batch

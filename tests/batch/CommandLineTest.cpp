@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -84,6 +85,8 @@ TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
     const QStringList stores = {kFixtures + "/pst/outlook-sample.pst",
                                 kFixtures + "/dbx/inbox-sample.dbx"};
     const Outcome run = runExport(QStringList(stores) << "--output" << t.file("out") << "--quiet"
+                                                      << "--jobs"
+                                                      << "4"
                                                       << "--report" << t.file("report.csv"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
@@ -116,6 +119,12 @@ TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
     const QByteArray csv = report.readAll();
     EXPECT_TRUE(csv.startsWith("source,folder,subject,pdf,status,reason\r\n"));
     EXPECT_EQ(csv.count(",exported,"), number);
+    // Several pages render at once, yet the report lists the messages in order.
+    const QRegularExpression numbered(QStringLiteral("_(\\d+)\\.pdf\"?,exported,"));
+    qint64 expected = 0;
+    for (const QRegularExpressionMatch& m : numbered.globalMatch(QString::fromUtf8(csv)))
+        EXPECT_EQ(m.captured(1).toLongLong(), ++expected);
+    EXPECT_EQ(expected, number);
 }
 
 // A run killed outright leaves only whole PDFs; --resume then completes the set,

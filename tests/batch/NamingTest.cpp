@@ -3,7 +3,9 @@
 #include "batch/OutputNames.h"
 #include "batch/Progress.h"
 #include "batch/Report.h"
+#include "support/TempFolder.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace pendrel::batch;
@@ -127,4 +129,32 @@ TEST(BatchReport, QuotesFieldsThatWouldBreakALine) {
     EXPECT_EQ(csvField("a,b"), "\"a,b\"");
     EXPECT_EQ(csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+}
+
+// Pages finish out of order; the report keeps the messages' order, and a line held
+// for a message that never came is still written at the end.
+TEST(BatchReport, LinesFollowTheMessagesOrderWhateverOrderTheyFinishIn) {
+    pendrel::test::TempFolder t;
+    const QString path = t.file("r.csv");
+    const auto line = [](const char* subject) {
+        return ReportLine{"s.pst", "Inbox", subject, {}, "exported", {}};
+    };
+    {
+        Report report(path);
+        report.add({"bad.pst", {}, {}, {}, "failed", "not a store"});
+        report.add(3, line("third"));
+        report.add(1, line("first"));
+        report.add(2, line("second"));
+        report.add(5, line("fifth"));
+        report.finish();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[1].startsWith("bad.pst,"));
+    EXPECT_TRUE(lines[2].contains(",first,"));
+    EXPECT_TRUE(lines[3].contains(",second,"));
+    EXPECT_TRUE(lines[4].contains(",third,"));
+    EXPECT_TRUE(lines[5].contains(",fifth,"));
 }
