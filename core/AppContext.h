@@ -28,11 +28,18 @@ struct AppContext {
     ErrorReport& errors;
     // The folder of the executable, without a final "/".
     QString programFolder;
+    // Where the files that the program keeps beside itself are written and read
+    // (the Outlook Express window's converted messages and their copies): the
+    // program folder, or the user's own in its place when the user may not write
+    // there (platform/ProgramFolder.h). Without a final "/".
+    QString workFolder;
 
     // programFolder + "/" + name
     QString programFile(const QString& name) const {
         return programFolder + QLatin1Char('/') + name;
     }
+    // workFolder + "/" + name
+    QString workFile(const QString& name) const { return workFolder + QLatin1Char('/') + name; }
 };
 
 } // namespace pendrel::core

@@ -52,7 +52,7 @@ void ExpressMessageExport::PushButton7_Click() {
     qint64 rowCount = 0;
     QString messageFile;
     DriverFileState file;
-    const QString mhtPattern = ctx_.programFolder + QStringLiteral("/*.mht");
+    const QString mhtPattern = ctx_.workFolder + QStringLiteral("/*.mht");
 
     trap.step(100, [&] { savedPrinter_ = printer.GetDefaultPrinter(); });
     trap.step(102, [&] { printer.SetDefaultPrinter(kPdfWriterName); });
@@ -70,7 +70,7 @@ void ExpressMessageExport::PushButton7_Click() {
         trap.step(112, [&] {
             if (r > emlFileNames.size())
                 throw Failure(QStringLiteral("Subscript out of range"), 9);
-            messageFile = ctx_.programFile(emlFileNames[r - 1]);
+            messageFile = ctx_.workFile(emlFileNames[r - 1]);
         });
         nameFileForDriver(
             trap,

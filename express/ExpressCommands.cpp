@@ -96,7 +96,7 @@ void ExpressCommands::PushButton2_Click() {
     ErrorTrap trap{
         ctx_.errors,
         {QStringLiteral("Form2"), QStringLiteral("PushButton2_Click"), Closing::Screenshot}};
-    const QString folder = ctx_.programFolder;
+    const QString folder = ctx_.workFolder;
     const QString emlPattern = folder + QStringLiteral("/*.eml");
     core::CheckList& files = window_.dbxList();
     core::CheckList& messages = window_.messageList();
@@ -147,7 +147,7 @@ void ExpressCommands::PushButton2_Click() {
 }
 
 void ExpressCommands::Form_QueryUnload() {
-    const QString emlPattern = ctx_.programFolder + QStringLiteral("/*.eml");
+    const QString emlPattern = ctx_.workFolder + QStringLiteral("/*.eml");
     ctx_.events.processPendingEvents();
     ctx_.events.processPendingEvents();
     if (!platform::findFiles(emlPattern).isEmpty())

@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     platform::Printers printers(registry, pdfWriter, printerSystem);
     core::SettingsStore settings(work + QStringLiteral("/settings.conf"));
     core::ErrorReport errors(ui);
-    core::AppContext ctx{ui,      clock,    events,   random,   shell,  processes,
-                         starter, registry, printers, settings, errors, work};
+    core::AppContext ctx{ui,       clock,    events,   random, shell, processes, starter,
+                         registry, printers, settings, errors, work,  work};
 
     outlook::testing::FakeOutlook outlook;
     auto& mail = outlook.store(QStringLiteral("Personal Folders"))

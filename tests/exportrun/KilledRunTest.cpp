@@ -18,9 +18,19 @@ TEST(KilledRunTest, TheUsersPrinterComesBackAtTheNextStart) {
     h.printerSystem.printers = {"Office"};
     h.printers.setDefaultPrinter("Office");
     platform::ProcFsProcesses processes;
-    core::AppContext start{h.ui,       h.clock,     h.events,  h.random,
-                           h.shell,    processes,   h.starter, h.registry,
-                           h.printers, *h.settings, h.errors,  h.ctx.programFolder};
+    core::AppContext start{h.ui,
+                           h.clock,
+                           h.events,
+                           h.random,
+                           h.shell,
+                           processes,
+                           h.starter,
+                           h.registry,
+                           h.printers,
+                           *h.settings,
+                           h.errors,
+                           h.ctx.programFolder,
+                           h.ctx.workFolder};
 
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);

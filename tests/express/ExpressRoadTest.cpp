@@ -37,61 +37,96 @@ QByteArray identityExport(const QString& id, const QString& storeRoot) {
         .toUtf8();
 }
 
-TEST(ExpressRoadTest, AnIdentitysStoreBecomesOnePdfPerMessage) {
-    const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
-    const QString fixture = QStringLiteral(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx");
-    if (QStandardPaths::findExecutable("undbx").isEmpty() || !QFile::exists(converter) ||
-        !QFile::exists(fixture))
-        FAIL() << "undbx, the converter or the DBX fixture is missing";
+// The road from "Search For Outlook Express" to Esc, on a context whose converter
+// is the real one.
+class ExpressRoadTest : public ::testing::Test {
+protected:
     test::AppHarness h;
     platform::QtProcessStarter starter;
     core::AppContext ctx = h.contextWith(starter);
-    QFile::copy(converter, ctx.programFile("DBXToEML"));
-    h.printerSystem.printers = {"Office"};
-    h.printers.setDefaultPrinter("Office");
+    QString out = h.root.file("pdf");
+    // The message files that the conversion left for the list.
+    QStringList convertedFiles;
 
-    const QString id = "{5B7C1D2E-8F3A-4B6C-9D0E-1F2A3B4C5D6E}";
-    const QString store =
-        "Local Settings/Application Data/Identities/" + id + "/Microsoft/Outlook Express";
-    QDir().mkpath(QDir::homePath() + "/" + store);
-    ASSERT_TRUE(QFile::copy(fixture, QDir::homePath() + "/" + store + "/Inbox.dbx"));
-    // A file beside the store folder whose name merely starts like it.
-    QFile::copy(fixture, QDir::homePath() + "/" + store + " Backup.dbx");
-    const QString exported = h.root.write(
-        "identity.reg", identityExport(id, "%UserProfile%\\" + QString(store).replace('/', '\\')));
-    ASSERT_EQ(h.registry.importFile(exported), 0);
-    const QString out = h.root.file("pdf");
-    QDir().mkpath(out);
+    void SetUp() override {
+        const QString converter = QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML");
+        const QString fixture = QStringLiteral(PENDREL_FIXTURES_DIR "/dbx/inbox-sample.dbx");
+        if (QStandardPaths::findExecutable("undbx").isEmpty() || !QFile::exists(converter) ||
+            !QFile::exists(fixture))
+            FAIL() << "undbx, the converter or the DBX fixture is missing";
+        QFile::copy(converter, ctx.programFile("DBXToEML"));
+        h.printerSystem.printers = {"Office"};
+        h.printers.setDefaultPrinter("Office");
 
-    QWidget owner;
-    app::Form2 form(ctx, &owner);
-    form.Form_Load();
-    form.show();
-    QTest::mouseClick(form.PushButton14, Qt::LeftButton); // Search For Outlook Express
-    ASSERT_EQ(form.ListView1->items().count(), 1);
-    EXPECT_TRUE(form.ListView1->items().text(1).endsWith("/Outlook Express/Inbox.dbx"));
-    QTest::mouseClick(form.PushButton5, Qt::LeftButton); // Select All Items
-    QTest::mouseClick(form.PushButton2, Qt::LeftButton); // Extract Emails
-    ASSERT_EQ(form.ListView2->items().count(), 28);
-    QTest::mouseClick(form.PushButton4, Qt::LeftButton); // Select All Items (messages)
-    form.Text3->setFocus();
-    QTest::keyClick(form.Text3, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(form.Text3, out + "/");
-    EXPECT_EQ(form.Text3->text(), out + "/");
-    QTest::mouseClick(form.PushButton7, Qt::LeftButton); // Start Exporting
-    QTest::keyClick(form.Text3, Qt::Key_Escape);
+        const QString id = "{5B7C1D2E-8F3A-4B6C-9D0E-1F2A3B4C5D6E}";
+        const QString store =
+            "Local Settings/Application Data/Identities/" + id + "/Microsoft/Outlook Express";
+        // The home folder is the test program's: start from no store at all.
+        QDir(QDir::homePath() + "/Local Settings").removeRecursively();
+        QDir().mkpath(QDir::homePath() + "/" + store);
+        ASSERT_TRUE(QFile::copy(fixture, QDir::homePath() + "/" + store + "/Inbox.dbx"));
+        // A file beside the store folder whose name merely starts like it.
+        QFile::copy(fixture, QDir::homePath() + "/" + store + " Backup.dbx");
+        const QString exported =
+            h.root.write("identity.reg",
+                         identityExport(id, "%UserProfile%\\" + QString(store).replace('/', '\\')));
+        ASSERT_EQ(h.registry.importFile(exported), 0);
+        QDir().mkpath(out);
+    }
 
-    EXPECT_FALSE(form.isVisible());
+    // Search, select all, extract, select all messages, type the folder, export, Esc.
+    void walkTheRoad() {
+        QWidget owner;
+        app::Form2 form(ctx, &owner);
+        form.Form_Load();
+        form.show();
+        QTest::mouseClick(form.PushButton14, Qt::LeftButton); // Search For Outlook Express
+        ASSERT_EQ(form.ListView1->items().count(), 1);
+        EXPECT_TRUE(form.ListView1->items().text(1).endsWith("/Outlook Express/Inbox.dbx"));
+        QTest::mouseClick(form.PushButton5, Qt::LeftButton); // Select All Items
+        QTest::mouseClick(form.PushButton2, Qt::LeftButton); // Extract Emails
+        ASSERT_EQ(form.ListView2->items().count(), 28);
+        convertedFiles = QDir(ctx.workFolder).entryList({"*.eml"}, QDir::Files);
+        QTest::mouseClick(form.PushButton4, Qt::LeftButton); // Select All Items (messages)
+        form.Text3->setFocus();
+        QTest::keyClick(form.Text3, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.Text3, out + "/");
+        EXPECT_EQ(form.Text3->text(), out + "/");
+        QTest::mouseClick(form.PushButton7, Qt::LeftButton); // Start Exporting
+        QTest::keyClick(form.Text3, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    }
+
+    QStringList pdfs() const { return QDir(out).entryList({"*.pdf"}, QDir::Files); }
+};
+
+TEST_F(ExpressRoadTest, AnIdentitysStoreBecomesOnePdfPerMessage) {
+    walkTheRoad();
     EXPECT_TRUE(h.errorBoxes().empty());
-    const QStringList pdfs = QDir(out).entryList({"*.pdf"}, QDir::Files);
-    EXPECT_EQ(pdfs.size(), 28);
-    for (const QString& name : pdfs)
+    EXPECT_EQ(pdfs().size(), 28);
+    for (const QString& name : pdfs())
         EXPECT_FALSE(name.contains("=?") || name.contains("?=")) << name.toStdString();
     const QRegularExpression news(
         QString::fromUtf8("^Fw  Católica EAD - Novidades Atualizadas  Rematrícula_\\d+\\.pdf$"));
     // The store holds that message twice (sent six seconds apart).
-    EXPECT_EQ(pdfs.filter(news).size(), 2) << pdfs.join('\n').toStdString();
+    EXPECT_EQ(pdfs().filter(news).size(), 2) << pdfs().join('\n').toStdString();
+    EXPECT_EQ(convertedFiles.size(), 28);
     EXPECT_TRUE(QDir(ctx.programFolder).entryList({"*.eml", "*.mht"}, QDir::Files).isEmpty());
+    EXPECT_EQ(h.printers.defaultPrinter(), "Office");
+}
+
+// An installed copy whose folder the user may not write in: the messages are
+// converted into the user's own folder in its place, exported from there and
+// removed from there; nothing is written beside the program.
+TEST_F(ExpressRoadTest, AnInstalledCopyConvertsInTheUsersOwnFolder) {
+    ctx.workFolder = h.root.file("data/Tarnwick/Pendrel/program");
+    QDir().mkpath(ctx.workFolder);
+    walkTheRoad();
+    EXPECT_TRUE(h.errorBoxes().empty());
+    EXPECT_EQ(pdfs().size(), 28);
+    EXPECT_EQ(convertedFiles.size(), 28);
+    EXPECT_EQ(QDir(ctx.programFolder).entryList(QDir::Files), QStringList{"DBXToEML"});
+    EXPECT_TRUE(QDir(ctx.workFolder).entryList({"*.eml", "*.mht"}, QDir::Files).isEmpty());
     EXPECT_EQ(h.printers.defaultPrinter(), "Office");
 }
 

@@ -28,7 +28,8 @@ AppHarness::AppHarness(HarnessTime time)
           printers,
           *settings,
           errors,
-          makeFolder(root, QStringLiteral("program"))} {
+          makeFolder(root, QStringLiteral("program")),
+          root.file(QStringLiteral("program"))} {
     shell.desktop = makeFolder(root, QStringLiteral("Desktop"));
     // No splash unless a test installs a picture: the program folder starts empty.
 }
@@ -51,9 +52,9 @@ core::SettingsStore AppHarness::reopenSettings() const {
 }
 
 core::AppContext AppHarness::contextWith(platform::ProcessStarter& realStarter) {
-    return core::AppContext{ui,       ctx.clock, ctx.events,  random,
-                            shell,    processes, realStarter, registry,
-                            printers, *settings, errors,      ctx.programFolder};
+    return core::AppContext{ui,        ctx.clock,         ctx.events,    random,   shell,
+                            processes, realStarter,       registry,      printers, *settings,
+                            errors,    ctx.programFolder, ctx.workFolder};
 }
 
 std::vector<platform::MessageBoxRequest> AppHarness::errorBoxes() const {
