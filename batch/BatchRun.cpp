@@ -2,6 +2,7 @@
 
 #include "batch/OutputNames.h"
 #include "batch/PdfFiles.h"
+#include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
 #include "platform/Failure.h"
 #include "printout/PrintoutHtml.h"
@@ -95,7 +96,11 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         sources.push_back(std::move(source));
     }
 
-    pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
+    {
+        // The engine starts its helper processes with the first pages.
+        const QuietHelperProcesses quiet(!settings_.engineDiagnostics);
+        pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
+    }
     bar_.update(counts_, total_, 0, true);
     qint64 number = 0;
     bool interrupted = stop;

@@ -21,6 +21,9 @@ struct RunSettings {
     Options options;
     ScanSettings scan;
     RenderPool::Limits limits;
+    // Whether the web engine's helper processes may write to standard error
+    // (see QuietHelperProcesses.h).
+    bool engineDiagnostics = false;
 };
 
 class BatchRun {

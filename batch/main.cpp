@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     batch::RunSettings settings;
     settings.options = parsed.options;
     settings.scan.converter = converterPath();
+    settings.engineDiagnostics = !qEnvironmentVariableIsEmpty("PENDREL_DEBUG");
     batch::BatchRun run(settings, stderr);
     return run.run(stopRequested);
 }

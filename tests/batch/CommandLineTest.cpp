@@ -90,6 +90,9 @@ TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
                                                       << "--report" << t.file("report.csv"));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
+    // Quiet means quiet: not even the web engine's helper processes speak (their
+    // libpng warns about some of these pictures).
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 
     qint64 number = 0;
     for (const QString& store : stores) {
