@@ -3,6 +3,7 @@
 #include "platform/LegacyText.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -436,10 +437,13 @@ RegistryFileContents parseRegistryFile(const QByteArray& bytes, HKEY root) {
         const bool keyLine = source.decoded ? source.text.trimmed().startsWith(QLatin1Char('['))
                                             : source.kept.trimmed().startsWith('[');
         if (!keyLine && blank(source)) {
+            const bool comment = !source.text.trimmed().isEmpty();
             if (in == In::Kept)
                 pending += source.kept;
             else if (in == In::Removal)
                 sectionStart += source.kept;
+            else if (comment)
+                keep(in == In::Key ? Place::InKey : Place::BeforeFirstKey, i, {}, source.kept);
             continue;
         }
         if (keyLine) {
@@ -498,10 +502,12 @@ RegistryFileContents parseRegistryFile(const QByteArray& bytes, HKEY root) {
         else
             keep(Place::InKey, first, why, text);
     }
-    result.ok = result.kept.empty();
+    const auto wrong =
+        std::find_if(result.kept.begin(), result.kept.end(),
+                     [](const RegistryKeptLines& lines) { return !lines.isComment(); });
+    result.ok = wrong == result.kept.end();
     if (!result.ok)
-        result.error =
-            QStringLiteral("line %1: %2").arg(result.kept[0].line).arg(result.kept[0].reason);
+        result.error = QStringLiteral("line %1: %2").arg(wrong->line).arg(wrong->reason);
     return result;
 }
 
@@ -528,7 +534,7 @@ QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive,
         out += '\n';
     writeKey(out, registryRootName(root), hive, inKeys);
     for (const RegistryKeptLines* lines : atEnd) {
-        if (lines->place == Place::InKey) {
+        if (lines->place == Place::InKey && !lines->isComment()) {
             // Its key is gone: the lines go under their key line again, so that
             // they keep their meaning for whoever corrects them.
             QStringList path{registryRootName(lines->root)};

@@ -19,6 +19,7 @@
 // writing the hive again loses nothing a user typed: a value line that is wrong
 // stays in its key's section, a section whose key line is wrong stays whole,
 // with every line below it, and lines before the first key stay before it.
+// Comment lines are kept the same way, without a reason: they are not wrong.
 #include "platform/RegistryTree.h"
 
 #include <QByteArray>
@@ -50,18 +51,20 @@ struct RegistryKeptLines {
     HKEY root = 0;
     QStringList names;
     int line = 0;    // the line that is wrong
-    QString reason;  // why it is wrong
+    QString reason;  // why it is wrong; "" for a comment line, which is not
     QByteArray text; // the lines, each ending in "\n" (UTF-8 unless they were not)
+
+    bool isComment() const { return reason.isEmpty(); }
 };
 
 struct RegistryFileContents {
-    // Nothing had to be kept: every line was read.
+    // Every line was read (comments are kept, but they are not wrong).
     bool ok = false;
     // Where and why the first line could not be read, e.g. "line 7: ..."; "" when ok.
     QString error;
     // The sections that were read, with the values that were read.
     std::vector<RegistryFileKey> keys;
-    // What was not read, in the order of the file.
+    // What was not read, and the comment lines, in the order of the file.
     std::vector<RegistryKeptLines> kept;
 };
 
@@ -71,7 +74,8 @@ RegistryFileContents parseRegistryFile(const QByteArray& bytes, HKEY root = 0);
 
 // The export text of one hive: the root key and every key below it, and the
 // kept lines, each group where it stood: in its key's section while that key
-// exists, otherwise at the end under its key line.
+// exists, otherwise at the end under its key line (a comment of a key that is
+// gone goes to the end without one, so that it brings no key back).
 QByteArray formatRegistryFile(HKEY root, const RegistryKey& hive,
                               const std::vector<RegistryKeptLines>& kept = {});
 

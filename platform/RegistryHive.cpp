@@ -145,7 +145,7 @@ bool RegistryHive::load() {
         applyRegistryFileKey(*contents, key);
     kept_ = std::move(parsed.kept);
     unsavedOriginal_.clear();
-    if (!kept_.empty() && formatRegistryFile(root_, *contents, kept_) != bytes)
+    if (!parsed.ok && formatRegistryFile(root_, *contents, kept_) != bytes)
         unsavedOriginal_ = bytes;
     contents_ = std::move(contents);
     identity_ = identity;
@@ -156,9 +156,14 @@ bool RegistryHive::load() {
 }
 
 void RegistryHive::warnOfKeptLines() {
+    std::vector<const RegistryKeptLines*> wrong;
     bool news = false;
-    for (const RegistryKeptLines& lines : kept_)
+    for (const RegistryKeptLines& lines : kept_) {
+        if (lines.isComment())
+            continue;
+        wrong.push_back(&lines);
         news = warnedOf_.insert(lines.text).second || news;
+    }
     if (!news)
         return;
     // Enough to find them; a file of nothing but wrong lines would fill the screen.
@@ -167,10 +172,10 @@ void RegistryHive::warnOfKeptLines() {
                                      "They take no effect, and they are kept in the file as "
                                      "they are until they are corrected:")
                           .arg(path_);
-    for (std::size_t i = 0; i < kept_.size() && i < kListed; ++i)
-        message += QStringLiteral("\nline %1: %2").arg(kept_[i].line).arg(kept_[i].reason);
-    if (kept_.size() > kListed)
-        message += QStringLiteral("\n... and %1 more.").arg(kept_.size() - kListed);
+    for (std::size_t i = 0; i < wrong.size() && i < kListed; ++i)
+        message += QStringLiteral("\nline %1: %2").arg(wrong[i]->line).arg(wrong[i]->reason);
+    if (wrong.size() > kListed)
+        message += QStringLiteral("\n... and %1 more.").arg(wrong.size() - kListed);
     if (!unsavedOriginal_.isEmpty())
         message += QStringLiteral("\nBefore the file is first changed, a copy of it as it is now "
                                   "is kept beside it as \"%1.broken-<date>-<time>\".")

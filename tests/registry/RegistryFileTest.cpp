@@ -310,7 +310,7 @@ TEST(RegistryFileTest, AFileOfNothingButBytesIsKeptByteForByte) {
     QByteArray noise;
     for (int i = 0; i < 4000; ++i) {
         const char byte = static_cast<char>((i * 7919 + i / 13) % 256);
-        noise.append(byte == ';' ? 'x' : byte); // no comment lines, which are not kept
+        noise.append(byte);
     }
     const RegistryFileContents contents = parseRegistryFile(noise, HKEY_CURRENT_USER);
     EXPECT_TRUE(contents.keys.empty());

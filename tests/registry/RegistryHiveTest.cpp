@@ -145,6 +145,46 @@ TEST(RegistryHiveTest, AHiveWithABadSectionKeepsEveryGoodValueAndLosesNothingAcr
     EXPECT_FALSE(left[0].contains("Identities")) << left[0].toStdString();
 }
 
+// Notes a user writes into the hive stay through the program's writes; they are
+// no wrong lines, so they bring no warning and no broken copy.
+TEST(RegistryHiveTest, CommentLinesSurviveWritesWithoutAWarning) {
+    pendrel::test::TempFolder folder;
+    folder.write("HKCU.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "; copied from the office machine, March\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Identities\\{A1}]\r\n"
+                             "; the old mail folder\r\n"
+                             "\"Store Root\"=\"%UserProfile%\\\\Mail\"\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Old]\r\n"
+                             "; about a key that goes\r\n"
+                             "\"Gone\"=\"soon\"\r\n");
+    Registry program(folder.path());
+    EXPECT_EQ(readText(program, HKEY_CURRENT_USER, "Identities\\{A1}", "Store Root"),
+              "%UserProfile%\\Mail");
+    EXPECT_TRUE(program.takeWarnings().empty());
+
+    HKEY key = 0;
+    ASSERT_EQ(program.createKey(HKEY_CURRENT_USER, "Software\\Tarnwick PDF Writer", &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(program.setString(key, "OutputFile", "/home/u/out/a_1.pdf"), ERROR_SUCCESS);
+    ASSERT_EQ(program.deleteKey(HKEY_CURRENT_USER, "Software\\Old"), ERROR_SUCCESS);
+    ASSERT_EQ(program.setString(key, "OutputFile", "/home/u/out/a_2.pdf"), ERROR_SUCCESS);
+
+    const QByteArray rewritten = readFile(folder.file("HKCU.reg"));
+    for (const char* comment : {"; copied from the office machine, March\n",
+                                "; the old mail folder\n", "; about a key that goes\n"})
+        EXPECT_EQ(rewritten.count(comment), 1) << comment << " in\n" << rewritten.toStdString();
+    EXPECT_TRUE(
+        rewritten.contains("; the old mail folder\n\"Store Root\"") ||
+        rewritten.contains("\"Store Root\"=\"%UserProfile%\\\\Mail\"\n; the old mail folder\n"))
+        << rewritten.toStdString();
+    // The comment of the deleted key does not bring the key back.
+    Registry reader(folder.path());
+    HKEY old = 0;
+    EXPECT_EQ(reader.openKey(HKEY_CURRENT_USER, "Software\\Old", &old), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(reader.takeWarnings().empty());
+    EXPECT_TRUE(QDir(folder.path()).entryList({"HKCU.reg.broken-*"}).isEmpty());
+}
+
 TEST(RegistryHiveTest, KeysOfAnotherRootInAHiveFileStayThereUnread) {
     pendrel::test::TempFolder folder;
     const QByteArray pasted = "[HKEY_CURRENT_USER\\Pasted\\Into\\The\\Wrong\\File]\n\"a\"=\"b\"\n";
