@@ -7,9 +7,11 @@
 // with its message and reason.
 //
 // While an object of this class lives, standard error is /dev/null, so the
-// processes started meanwhile keep it for their whole life; this process's own
-// standard error comes back when the object ends. PENDREL_DEBUG (as for the
-// program's own diagnostics) keeps them talking.
+// processes started meanwhile keep it for their whole life; standard error comes
+// back when the object ends. The program's own reports go to a copy of standard
+// error made before (pendrel-export's main), so nothing it says is lost
+// meanwhile. PENDREL_DEBUG (as for the program's own diagnostics) keeps the
+// helper processes talking.
 namespace pendrel::batch {
 
 class QuietHelperProcesses {

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,11 +28,27 @@ extern "C" void onStopSignal(int signal) {
     std::signal(signal, SIG_DFL);
 }
 
+// The program's own reports: standard error as the program found it. While the
+// web engine starts its helper processes, standard error itself is /dev/null
+// (see batch/QuietHelperProcesses.h); what this program has to say must still
+// reach the user then.
+std::FILE* ownErrorStream() {
+    static std::FILE* stream = [] {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        std::FILE* own = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (!own)
+            return stderr;
+        std::setvbuf(own, nullptr, _IONBF, 0);
+        return own;
+    }();
+    return stream;
+}
+
 // The engine and Qt talk about their inner workings on standard error; a tool
 // run from scripts keeps that stream for its own reports.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "pendrel-export: %s\n", qPrintable(text));
+        std::fprintf(ownErrorStream(), "pendrel-export: %s\n", qPrintable(text));
 }
 
 QString converterPath() {
@@ -74,6 +92,6 @@ int main(int argc, char** argv) {
     settings.options = parsed.options;
     settings.scan.converter = converterPath();
     settings.engineDiagnostics = !qEnvironmentVariableIsEmpty("PENDREL_DEBUG");
-    batch::BatchRun run(settings, stderr);
+    batch::BatchRun run(settings, ownErrorStream());
     return run.run(stopRequested);
 }
