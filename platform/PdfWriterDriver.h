@@ -5,12 +5,13 @@
 // for the path with a save dialog that starts from "OutputFile".
 //
 // A file is written beside its target under a short temporary name of its own and
-// renamed into place, so no half PDF ever stands under the final name, and a
-// symbolic link standing at the target is replaced by the file, and the driver
-// says so in its own message box: the file the link points to is never written. A name longer than
-// the file system allows is shortened before its final "_N.pdf", so the PDF is not lost and names
-// stay unique. When a file cannot be written the driver says so in its own message box, naming the
-// path and the system's reason ("No space left on device").
+// renamed into place, so no half PDF ever stands under the final name. A symbolic
+// link standing at the target is replaced by the file, and the driver says so in
+// its own message box: the file the link points to is never written. A name
+// longer than the file system allows is shortened before its final "_N.pdf", so
+// the PDF is not lost and names stay unique. When a file cannot be written the
+// driver says so in its own message box, naming the path and the system's reason
+// ("No space left on device").
 #include "platform/Printers.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
