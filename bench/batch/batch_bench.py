@@ -204,13 +204,20 @@ def main():
 
         def median(values):
             return statistics.median(values) if values else float("nan")
+
+        def spread(values, digits):
+            # The median and, on a shared machine, how far the rounds strayed.
+            if not values:
+                return "not measured"
+            return (f"{median(values):.{digits}f} (rounds {min(values):.{digits}f}"
+                    f" to {max(values):.{digits}f})")
         print(f"batch export of {args.messages} real messages ({len(messages)} distinct), "
               f"{os.cpu_count()} cores, median of {args.rounds} alternating rounds:")
-        print(f"  pendrel-export, folder of .eml: {median(ours_folder):.1f} messages/s")
-        print(f"  pendrel-export, mbox:           {median(ours_mbox):.1f} messages/s")
+        print(f"  pendrel-export, folder of .eml: {spread(ours_folder, 1)} messages/s")
+        print(f"  pendrel-export, mbox:           {spread(ours_mbox, 1)} messages/s")
         print(f"  peak memory (whole process tree, PSS): {max(memory):.0f} MiB")
         print(f"  peer (readpst/undbx to .eml, wkhtmltopdf per message, {len(sample)} messages): "
-              f"{median(peer):.2f} messages/s")
+              f"{spread(peer, 2)} messages/s")
         best = median(ours_folder if ours_folder else ours_mbox)
         print(f"  ratio pendrel-export / peer: {best / median(peer):.1f}x")
 
