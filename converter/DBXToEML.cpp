@@ -15,7 +15,9 @@
 // Exit code 0 when every message was written; 1 when the file is not a message
 // folder file, when any message was lost, or when the conversion could not run,
 // with one last line on standard error naming the file and how many messages were
-// lost; 2 for wrong arguments.
+// lost; 2 for wrong arguments. SIGTERM, SIGINT or SIGHUP stop it: undbx is ended,
+// its private folder removed, and it exits with 128 plus the signal's number
+// after the messages it had already moved into place (143 for SIGTERM).
 #include "DbxIndex.h"
 #include "OutputName.h"
 #include "Watchdog.h"
@@ -41,6 +43,13 @@ void say(const QString& line) {
 int fail(const QString& reason) {
     say(reason);
     return 1;
+}
+
+// Stopped by a signal: nothing more is written, and the private folder goes with
+// the QTemporaryDir that holds it.
+int stopped(const QString& shown) {
+    say(shown + QStringLiteral(": the conversion was stopped"));
+    return 128 + stopSignal();
 }
 
 QString freeName(const QDir& folder, const QString& name) {
@@ -86,6 +95,8 @@ QString runProblem(const WatchedRun& run, const WatchdogLimits& limits) {
         return QStringLiteral("undbx was stopped after %1").arg(seconds(limits.total));
     case WatchedRun::End::NotStarted:
         return QStringLiteral("undbx could not be started: ") + run.error;
+    case WatchedRun::End::Stopped:
+        return QStringLiteral("the conversion was stopped");
     }
     return {};
 }
@@ -102,6 +113,7 @@ bool offsetFromName(const QString& fileName, std::uint32_t& offset) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    stopOnTerminationSignals();
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 3) {
         std::fprintf(stderr, "usage: DBXToEML <dbx file> <output folder>\n");
@@ -171,6 +183,8 @@ int main(int argc, char** argv) {
                    {QStringLiteral("-v"), QStringLiteral("4"), QStringLiteral("-s"), input,
                     work.filePath(QStringLiteral("out"))},
                    limits, [&] { return folderFootprint(work.filePath(QStringLiteral("out"))); });
+    if (run.end == WatchedRun::End::Stopped)
+        return stopped(shown);
 
     QStringList found = QDir(written).entryList({QStringLiteral("*.eml")}, QDir::Files);
     found.sort();
@@ -181,6 +195,8 @@ int main(int argc, char** argv) {
     bool damaged = !index.indexProblem.isEmpty() || run.end == WatchedRun::End::Crashed ||
                    run.end == WatchedRun::End::Stalled || run.end == WatchedRun::End::TimedOut;
     for (const QString& name : found) {
+        if (stopSignal() != 0)
+            return stopped(shown);
         const QString path = written + QLatin1Char('/') + name;
         std::uint32_t offset = 0;
         const DbxMessage* message = offsetFromName(name, offset) ? index.find(offset) : nullptr;

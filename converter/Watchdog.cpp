@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 namespace dbxtoeml {
@@ -18,7 +20,25 @@ std::chrono::milliseconds fromEnvironment(const char* name, std::chrono::millise
     return std::chrono::milliseconds(std::max<std::int64_t>(1, std::int64_t(seconds * 1000)));
 }
 
+volatile std::sig_atomic_t receivedStopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+    receivedStopSignal = signal;
+}
+
 } // namespace
+
+void stopOnTerminationSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int stopSignal() {
+    return receivedStopSignal;
+}
 
 WatchdogLimits limitsForFileSize(std::int64_t bytes) {
     WatchdogLimits limits;
@@ -37,12 +57,14 @@ WatchedRun runWatched(const QString& program, const QStringList& arguments,
     WatchedRun run;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    if (const std::uint64_t memory = limits.memoryBytes) {
-        process.setChildProcessModifier([memory] {
+    const std::uint64_t memory = limits.memoryBytes;
+    process.setChildProcessModifier([memory] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (memory) {
             const rlimit limit{rlim_t(memory), rlim_t(memory)};
             setrlimit(RLIMIT_AS, &limit);
-        });
-    }
+        }
+    });
     process.start(program, arguments);
     if (!process.waitForStarted(-1)) {
         run.error = process.errorString();
@@ -70,10 +92,12 @@ WatchedRun runWatched(const QString& program, const QStringList& arguments,
         }
         const bool stalled = quiet.elapsed() >= limits.stall.count();
         const bool late = started.elapsed() >= limits.total.count();
-        if (stalled || late) {
+        if (stalled || late || stopSignal() != 0) {
             process.kill();
             process.waitForFinished(-1);
-            run.end = stalled ? WatchedRun::End::Stalled : WatchedRun::End::TimedOut;
+            run.end = stopSignal() != 0 ? WatchedRun::End::Stopped
+                      : stalled         ? WatchedRun::End::Stalled
+                                        : WatchedRun::End::TimedOut;
             return run;
         }
     }

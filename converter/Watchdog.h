@@ -21,8 +21,15 @@ struct WatchdogLimits {
 // override the two times.
 WatchdogLimits limitsForFileSize(std::int64_t bytes);
 
+// Makes SIGTERM, SIGINT and SIGHUP ask the watched run to stop instead of ending
+// the converter on the spot, so that the program it runs is ended with it and no
+// half-written folder stays behind.
+void stopOnTerminationSignals();
+// The signal that asked to stop, or 0 while none has come.
+int stopSignal();
+
 struct WatchedRun {
-    enum class End { Finished, Crashed, Stalled, TimedOut, NotStarted };
+    enum class End { Finished, Crashed, Stalled, TimedOut, NotStarted, Stopped };
     End end = End::NotStarted;
     int exitCode = -1;
     QString error; // why it could not start
@@ -30,7 +37,9 @@ struct WatchedRun {
 
 // Runs program with arguments. Progress is any output of the program, or a change
 // in what progress() returns (for example the size of the folder it writes into);
-// progress() is asked only when the program has said nothing for a while.
+// progress() is asked only when the program has said nothing for a while. A stop
+// request (above) ends the program at once. The program also ends when this
+// process ends, however that happens.
 WatchedRun runWatched(const QString& program, const QStringList& arguments,
                       const WatchdogLimits& limits, const std::function<std::int64_t()>& progress);
 

@@ -28,6 +28,10 @@ public:
     // What the process wrote on its error output, once exitCode() has reported
     // its end ("" before, and for an identifier this starter did not hand out).
     virtual QString errorOutput(long long process) const = 0;
+    // Asks a running process to end (it may tidy up first), or, forcibly, ends it
+    // at once. exitCode() tells when it has ended. Does nothing for a process
+    // that has ended or an identifier this starter did not hand out.
+    virtual void end(long long process, bool forcibly) = 0;
 };
 
 // The arguments of a command line: split at blanks outside double quotes; a
@@ -41,6 +45,7 @@ public:
     long long start(const QString& commandLine, int windowStyle) override;
     int exitCode(long long process) override;
     QString errorOutput(long long process) const override;
+    void end(long long process, bool forcibly) override;
 
 private:
     std::map<long long, std::unique_ptr<QProcess>> processes_;

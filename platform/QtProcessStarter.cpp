@@ -2,6 +2,8 @@
 #include "platform/ProcessStart.h"
 
 #include <QProcess>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace pendrel::platform {
 
@@ -61,6 +63,9 @@ long long QtProcessStarter::start(const QString& commandLine, int /*windowStyle*
     // never blocks on a full pipe.
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardOutputFile(QProcess::nullDevice());
+    // A program started for a command ends with this program: a converter left
+    // running after a crash would write the user's mail where no clean-up sees it.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process->start(program, arguments);
     if (!process->waitForStarted(30000))
         throw Failure(QStringLiteral("Cannot start %1: %2").arg(program, process->errorString()),
@@ -85,6 +90,16 @@ int QtProcessStarter::exitCode(long long id) {
     errorTails_.erase(id);
     processes_.erase(found);
     return code;
+}
+
+void QtProcessStarter::end(long long id, bool forcibly) {
+    const auto found = processes_.find(id);
+    if (found == processes_.end() || found->second->state() == QProcess::NotRunning)
+        return;
+    if (forcibly)
+        found->second->kill();
+    else
+        found->second->terminate();
 }
 
 QString QtProcessStarter::errorOutput(long long process) const {

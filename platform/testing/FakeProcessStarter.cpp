@@ -22,7 +22,18 @@ int FakeProcessStarter::exitCode(long long process) {
         throw Failure(QStringLiteral("The handle is invalid."), 6);
     if (found->second-- > 0)
         return StillActive;
-    return exitCodeToReport;
+    return ended_.count(process) ? exitCodeWhenEnded : exitCodeToReport;
+}
+
+void FakeProcessStarter::end(long long process, bool forcibly) {
+    endRequests.emplace_back(process, forcibly);
+    auto found = remaining_.find(process);
+    if (found == remaining_.end() || found->second < 0)
+        return;
+    if (forcibly || endsWhenAsked) {
+        found->second = 0;
+        ended_[process] = true;
+    }
 }
 
 QString FakeProcessStarter::errorOutput(long long process) const {
