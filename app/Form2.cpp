@@ -209,8 +209,10 @@ void Form2::unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    // An export run waiting between messages ends after the one being printed.
+    // An export run waiting between messages ends after the one being printed; a
+    // conversion ends with the converter run in progress, and deletes what it wrote.
     export_->stop();
+    commands_.stop();
     Form_QueryUnload();
 }
 

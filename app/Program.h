@@ -2,6 +2,7 @@
 // The program as it starts: the real platform services, the settings, the
 // application context and the main window, wired together once.
 #include "app/Form1.h"
+#include "app/TerminationSignals.h"
 #include "core/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/PdfWriterDriver.h"
@@ -16,10 +17,14 @@ namespace pendrel::app {
 
 class Program {
 public:
-    // Needs a QApplication. The program folder is the executable's folder.
-    Program();
+    // Needs a QApplication. The program folder is the executable's folder unless
+    // one is given.
+    explicit Program(const QString& programFolder = QString());
 
-    // Loads and shows the main window; closing it ends the application.
+    // Tidies what a run that never ended left (the printer it switched, the
+    // message copies), then loads and shows the main window; closing it ends the
+    // application. SIGTERM, SIGHUP and SIGINT from then on close the windows as
+    // the user would and end the program with 128 plus the signal's number.
     void start();
 
     Form1& mainWindow() { return window_; }
@@ -40,6 +45,11 @@ private:
     core::ErrorReport errors_;
     core::AppContext ctx_;
     Form1 window_;
+    TerminationSignals terminationSignals_;
+    int exitCode_ = 0;
+    bool ending_ = false;
+
+    void endForSignal(int signal);
 };
 
 } // namespace pendrel::app

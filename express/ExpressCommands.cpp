@@ -7,6 +7,7 @@
 #include "core/ShortPath.h"
 #include "express/EmlHeaders.h"
 #include "express/Express1.h"
+#include "express/MessageCopies.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 
@@ -93,6 +94,18 @@ void ExpressCommands::PushButton1_Click() {
 }
 
 void ExpressCommands::PushButton2_Click() {
+    // The command lets window events run while the converter works: a second
+    // click then would delete the files the first is listing.
+    if (extracting_)
+        return;
+    struct RunMark {
+        ExpressCommands& commands;
+        explicit RunMark(ExpressCommands& c) : commands(c) { commands.extracting_ = true; }
+        ~RunMark() { commands.extracting_ = commands.stopRequested_ = false; }
+        RunMark(const RunMark&) = delete;
+        RunMark& operator=(const RunMark&) = delete;
+    } mark(*this);
+    const auto stopped = [this] { return stopRequested_; };
     ErrorTrap trap{
         ctx_.errors,
         {QStringLiteral("Form2"), QStringLiteral("PushButton2_Click"), Closing::Screenshot}};
@@ -110,9 +123,10 @@ void ExpressCommands::PushButton2_Click() {
     trap.step(110, [&] { messages.clear(); });
     int n = 0;
     trap.step(112, [&] { n = files.count(); });
-    for (int i = 1; i <= n; ++i) {
+    claimMessageCopies(ctx_);
+    for (int i = 1; i <= n && !stopped(); ++i) {
         trap.step(114, [&] { ctx_.events.processPendingEvents(); });
-        if (!trap.test(116, [&] { return files.checked(i); }))
+        if (stopped() || !trap.test(116, [&] { return files.checked(i); }))
             continue;
         // A file the converter cannot be told about is reported and left out, so
         // that no other file is converted in its place.
@@ -124,12 +138,15 @@ void ExpressCommands::PushButton2_Click() {
         trap.step(120, [&] {
             QString errorOutput;
             const int code = core::RunAndWait(ctx_.starter, ctx_.clock, ctx_.events, commandLine, 0,
-                                              &errorOutput);
+                                              &errorOutput, stopped);
             // A converter that could not start has written nothing, which the empty
-            // list shows; one that ran and failed says what it lost.
-            if (code > 0)
+            // list shows; one that ran and failed says what it lost. One that was
+            // stopped for the closing window failed at nobody's fault.
+            if (code > 0 && !stopped())
                 throw Failure(converterFailureReason(code, errorOutput), code);
         });
+        if (stopped())
+            break;
         // The folder holds the messages of every file converted so far: reading it
         // whole into emptied lists lists each message once.
         trap.step(122, [&] {
@@ -139,6 +156,13 @@ void ExpressCommands::PushButton2_Click() {
         trap.step(124, [&] { ParseEMLFiles(ctx_, folder, messages, names); });
     }
     trap.step(126, [&] { window_.pointer().set(platform::MousePointer::Default); });
+    if (stopped()) {
+        // The window has closed and run its clean-up meanwhile: the messages
+        // written since are deleted here, and there is no window to say "Done." over.
+        deleteMessageCopies(folder);
+        releaseMessageCopies(ctx_);
+        return;
+    }
     trap.step(128, [&] {
         ctx_.ui.messageBox({QStringLiteral("Done."), QString(), platform::MessageIcon::None,
                             platform::MessageButtons::Ok},
@@ -154,6 +178,9 @@ void ExpressCommands::Form_QueryUnload() {
         core::DeleteFilesQuietly(emlPattern);
     ctx_.events.processPendingEvents();
     ctx_.events.processPendingEvents();
+    // A conversion still going deletes what it writes when it ends.
+    if (!extracting_)
+        releaseMessageCopies(ctx_);
 }
 
 void ExpressCommands::setAllChecked(core::CheckList& list, bool checked, const QString& procedure) {

@@ -21,11 +21,20 @@ public:
     // Deletes the converted messages; never fails and never stops the closing.
     void Form_QueryUnload();
 
+    // Ends a running "Extract Emails From Outlook Express" for the window
+    // closing: the converter run in progress is given a moment to end and then
+    // ended, no further file is converted, what was written is deleted, and no
+    // box is shown. A command that is not running is not affected.
+    void stop() { stopRequested_ = extracting_; }
+    bool isExtracting() const { return extracting_; }
+
 private:
     void setAllChecked(core::CheckList& list, bool checked, const QString& procedure);
 
     core::AppContext& ctx_;
     ExpressWindow& window_;
+    bool extracting_ = false;
+    bool stopRequested_ = false;
 };
 
 // The converter's command line: the converter and the DBX file in their short

@@ -119,6 +119,32 @@ TEST_F(ConversionTest, ClosingTheWindowDeletesEveryMessageFile) {
     EXPECT_EQ(QDir(h.ctx.programFolder).entryList(QDir::Files), QStringList{"keep.txt"});
 }
 
+// Closing the window mid-conversion: the converter run in progress has a moment
+// to end, is then asked to end and at last ended; no other file is converted,
+// nothing it wrote stays, and no box appears over a window that is gone.
+TEST_F(ConversionTest, ClosingTheWindowEndsTheConversionAndDeletesWhatItWrote) {
+    h.starter.pollsWhileRunning = 100000;
+    h.starter.endsWhenAsked = false;
+    h.starter.exitCodeWhenEnded = 137;
+    addDbxRows(2);
+    form->show();
+    form->PushButton5->click();
+    const int first = h.events.count();
+    h.events.onPump([&](int pump) {
+        if (pump == first + 20)
+            form->close();
+    });
+    form->PushButton2->click();
+    h.events.onPump({});
+    ASSERT_EQ(h.starter.commandLines.size(), 1);
+    ASSERT_EQ(h.starter.endRequests.size(), 2u);
+    EXPECT_FALSE(h.starter.endRequests[0].second); // asked first
+    EXPECT_TRUE(h.starter.endRequests[1].second);  // then ended
+    EXPECT_TRUE(QDir(h.ctx.programFolder).entryList({"*.eml"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(h.ui.boxes().empty());
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST(CommandLineTest, QuotedArgumentsKeepTheirBlanksAndEmptyOnesStay) {
     EXPECT_EQ(platform::splitCommandLine("\"\" \"/a b/c.dbx\" \"/out\""),
               (QStringList{"", "/a b/c.dbx", "/out"}));
@@ -136,6 +162,31 @@ TEST(RunAndWaitTest, ExitCodesStartFailuresAndWindowStyles) {
     EXPECT_EQ(h.starter.windowStyles, (std::vector<int>{0, 6, 6}));
     h.starter.failStartWith = 53;
     EXPECT_EQ(core::RunAndWait(h.starter, h.clock, h.events, "\"missing\"", 0), 53 - 2147221504);
+}
+
+TEST(RunAndWaitTest, AStoppedWaitGivesTheProgramAMomentThenAsksThenEndsIt) {
+    test::AppHarness h;
+    h.starter.pollsWhileRunning = 100000;
+    h.starter.endsWhenAsked = false;
+    const double start = h.clock.steadySeconds();
+    double askedAt = -1;
+    h.events.onPump([&](int) {
+        if (askedAt < 0 && !h.starter.endRequests.empty())
+            askedAt = h.clock.steadySeconds() - start;
+    });
+    const auto stop = [&] { return h.clock.steadySeconds() - start >= 2.0; };
+    const int code = core::RunAndWait(h.starter, h.clock, h.events, "\"prog\"", 0, nullptr, stop);
+    EXPECT_EQ(code, h.starter.exitCodeWhenEnded);
+    ASSERT_EQ(h.starter.endRequests.size(), 2u);
+    EXPECT_NEAR(askedAt, 2.0 + core::kStopGrace, 0.5);
+    EXPECT_TRUE(h.starter.endRequests[1].second);
+    EXPECT_NEAR(h.clock.steadySeconds() - start, 2.0 + core::kStopGrace + core::kEndGrace, 0.5);
+
+    // A program that ends within the moment it is given is never asked.
+    h.starter.endRequests.clear();
+    h.starter.pollsWhileRunning = 5;
+    core::RunAndWait(h.starter, h.clock, h.events, "\"prog\"", 0, nullptr, [] { return true; });
+    EXPECT_TRUE(h.starter.endRequests.empty());
 }
 
 // The real converter on the DBX fixture is driven end to end in EmlMessageTest.
