@@ -1,8 +1,12 @@
 #include "export/DriverFileSteps.h"
 
+#include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace pendrel::pdfexport {
 
@@ -47,6 +51,36 @@ QString joinOutputFolder(const QString& folder, const QString& fileName) {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && QFileInfo(folder).isDir())
         return folder + QLatin1Char('/') + fileName;
     return folder + fileName;
+}
+
+void CreateOutputFolder(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return;
+    // The number the original platform gives a path it cannot use.
+    constexpr long kPathFileAccessError = 75;
+    const QString cannot = QStringLiteral("The folder %1 cannot be created: ").arg(folder);
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+        throw Failure(cannot + QStringLiteral("a file of that name exists"), kPathFileAccessError);
+    std::filesystem::create_directories(path, error);
+    if (error)
+        throw Failure(cannot + QString::fromLocal8Bit(error.message().c_str()),
+                      kPathFileAccessError);
+}
+
+bool outputFolderReady(core::ErrorTrap& trap, int line, core::CheckList& rows,
+                       const QString& folder) {
+    bool anyTicked = false;
+    for (int row = 1; row <= rows.count() && !anyTicked; ++row)
+        anyTicked = rows.checked(row);
+    if (!anyTicked)
+        return true;
+    const int failuresBefore = trap.failureCount();
+    trap.step(line, [&] { CreateOutputFolder(folder); });
+    return trap.failureCount() == failuresBefore;
 }
 
 void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines, Registry& registry,

@@ -3,6 +3,7 @@
 // (OutputFileName below), put the output folder in front, and hand the path to the
 // PDF writer through its registry key. Each step runs under the run's trap with
 // the line number that run gives it.
+#include "core/CheckList.h"
 #include "core/ErrorTrap.h"
 #include "platform/Registry.h"
 
@@ -23,8 +24,7 @@ QString OutputFileName(const QString& subject, qint64 sequence);
 inline constexpr int kMaxFileNameBytes = 248;
 
 struct DriverFileLines {
-    int name;             // the whole OutputFileName
-    int firstReplacement; // the lines of the replacements, which run with the name
+    int name; // the whole OutputFileName, its replacements included
     int fullPath;
     int createKey;
     int pathData, writePath;
@@ -43,6 +43,20 @@ struct DriverFileState {
 // The output folder text followed by the file name. The text is used as typed,
 // except that a text naming an existing folder without a final "/" gets one.
 QString joinOutputFolder(const QString& folder, const QString& fileName);
+
+// Makes the folder a typed output folder text names, with its parents, when the
+// text names no existing file or folder: the user typed the name of the folder
+// the PDFs are to go into. Raises a Failure with the system's reason when it
+// cannot be made (no permission, a file of that name, a read-only disk). An
+// empty text or an existing folder needs nothing.
+void CreateOutputFolder(const QString& folder);
+
+// The start of an export run: when any row of the list is ticked, makes the
+// output folder (CreateOutputFolder) as a step of the trap at `line`. Answers
+// false when that failed: the failure has been reported once, and the run is
+// to print nothing.
+bool outputFolderReady(core::ErrorTrap& trap, int line, core::CheckList& rows,
+                       const QString& folder);
 
 void nameFileForDriver(core::ErrorTrap& trap, const DriverFileLines& lines,
                        platform::Registry& registry, const std::function<QString()>& subject,

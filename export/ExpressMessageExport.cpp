@@ -54,10 +54,14 @@ void ExpressMessageExport::PushButton7_Click() {
     DriverFileState file;
     const QString mhtPattern = ctx_.workFolder + QStringLiteral("/*.mht");
 
+    core::CheckList& messages = window_.messageList();
+    // A typed folder that does not exist yet is made now; one that cannot be made
+    // is reported once, and the run prints nothing rather than a box per row.
+    if (!outputFolderReady(trap, 98, messages, window_.outputFolder()))
+        return;
     trap.step(100, [&] { savedPrinter_ = printer.GetDefaultPrinter(); });
     trap.step(102, [&] { printer.SetDefaultPrinter(kPdfWriterName); });
     trap.step(104, [&] { sequence = 1; });
-    core::CheckList& messages = window_.messageList();
     const QStringList& emlFileNames = window_.emlFileNames();
     MousePointer& pointer = window_.pointer();
     const auto outputFolder = [this] { return window_.outputFolder(); };
@@ -75,7 +79,6 @@ void ExpressMessageExport::PushButton7_Click() {
         nameFileForDriver(
             trap,
             {.name = 114,
-             .firstReplacement = 116,
              .fullPath = 132,
              .createKey = 134,
              .pathData = 136,

@@ -45,6 +45,12 @@ void OutlookItemExport::PushButton3_Click() {
     DriverFileState file;
 
     trap.step(100, [&] { pointer_.set(MousePointer::Hourglass); });
+    // A typed folder that does not exist yet is made now; one that cannot be made
+    // is reported once, and the run prints nothing rather than a box per row.
+    if (!outputFolderReady(trap, 102, list_, outputFolder_())) {
+        pointer_.set(MousePointer::Default);
+        return;
+    }
     trap.step(106, [&] { savedPrinter = printer.GetDefaultPrinter(); });
     trap.step(108, [&] { printer.SetDefaultPrinter(kPdfWriterName); });
     trap.step(110, [&] { application = outlook::createObject(factory_, outlook::kOutlookProgId); });
@@ -62,7 +68,6 @@ void OutlookItemExport::PushButton3_Click() {
         nameFileForDriver(
             trap,
             {.name = 146,
-             .firstReplacement = 148,
              .fullPath = 164,
              .createKey = 168,
              .pathData = 170,

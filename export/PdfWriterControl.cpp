@@ -20,7 +20,9 @@ QString defaultPrinterErrorText(long number, const QString& description) {
 
 QString PdfWriterControl::GetDefaultPrinter() {
     try {
-        return ctx_.printers.defaultPrinter();
+        const QString name = ctx_.printers.defaultPrinter();
+        userHadChosen_ = ctx_.printers.hasChosenDefault();
+        return name;
     } catch (const Failure& failure) {
         ctx_.ui.messageBox({defaultPrinterErrorText(failure.number(), failure.description()),
                             QString(), MessageIcon::Critical, MessageButtons::Ok});
@@ -43,17 +45,11 @@ void PdfWriterControl::SetDefaultPrinter(const QString& name) {
 }
 
 void PdfWriterControl::RestoreDefaultPrinter(const QString& saved) {
-    if (!saved.trimmed().isEmpty()) {
+    if (userHadChosen_ && !saved.trimmed().isEmpty()) {
         SetDefaultPrinter(saved);
         return;
     }
-    try {
-        if (ctx_.printers.hasChosenDefault() &&
-            ctx_.printers.defaultPrinter().compare(kPdfWriterName, Qt::CaseInsensitive) == 0)
-            ctx_.printers.forgetDefaultPrinter();
-    } catch (const Failure&) {
-        // Still unreadable: nothing can be given back.
-    }
+    leaveNoPrinterChosen(ctx_);
     forgetPrinterToRestore(ctx_);
 }
 

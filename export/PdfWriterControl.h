@@ -11,7 +11,8 @@ public:
     explicit PdfWriterControl(core::AppContext& ctx) : ctx_(ctx) {}
 
     // The default printer's name. When it cannot be read, shows its own message
-    // ("Error No: ...") and returns "".
+    // ("Error No: ...") and returns "". Also notes whether the user had chosen a
+    // printer at all, for RestoreDefaultPrinter.
     QString GetDefaultPrinter();
 
     // Makes the named printer the default. Raises a Failure for an empty name or
@@ -21,10 +22,12 @@ public:
     // record.
     void SetDefaultPrinter(const QString& name);
 
-    // The end of a run: gives back the printer saved at its start. An empty
-    // saved name (the default could not be read) is skipped, so no "printer name
-    // is invalid" failure follows; the PDF writer then stops being the user's
-    // chosen printer, so it is not left as the default for good.
+    // The end of a run: gives back the printer saved at its start. When the user
+    // had chosen no printer then (the print system's default or the PDF writer
+    // served), none is left chosen now: the PDF writer stops being the chosen
+    // printer, and the saved name is not made a choice the user never made. An
+    // empty saved name (the default could not be read) is skipped the same way,
+    // so no "printer name is invalid" failure follows.
     void RestoreDefaultPrinter(const QString& saved);
 
     // Writes "OutputFile" (the path) and "BypassSaveAs" ("1") under the driver's
@@ -34,6 +37,8 @@ public:
 
 private:
     core::AppContext& ctx_;
+    // Whether the user had chosen a printer when GetDefaultPrinter last read it.
+    bool userHadChosen_ = true;
 };
 
 // The text of GetDefaultPrinter's message.

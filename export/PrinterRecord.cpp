@@ -1,10 +1,9 @@
 #include "export/PrinterRecord.h"
 
+#include "core/ProcessRecord.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
 #include "platform/Printers.h"
-
-#include <QCoreApplication>
 
 namespace pendrel::pdfexport {
 
@@ -19,52 +18,25 @@ std::optional<QString> driverText(Registry& registry, const QString& name) {
     return value.toText();
 }
 
-// "<pid> <image name>": the image name tells a reused process number apart.
-QString thisProcess(Processes& processes) {
-    const long long pid = QCoreApplication::applicationPid();
-    QString image;
-    try {
-        for (const ProcessEntry& entry : processes.snapshot())
-            if (entry.pid == pid)
-                image = entry.imageName;
-    } catch (const Failure&) {
-    }
-    return QString::number(pid) + QLatin1Char(' ') + image;
-}
-
-// Whether the process named by a record runs now; true when that cannot be told.
-bool stillRunning(Processes& processes, const QString& recorded) {
-    bool ok = false;
-    const long long pid = recorded.section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
-    if (!ok)
-        return false;
-    const QString image = recorded.section(QLatin1Char(' '), 1);
-    try {
-        for (const ProcessEntry& entry : processes.snapshot())
-            if (entry.pid == pid && (image.isEmpty() || entry.imageName == image))
-                return true;
-    } catch (const Failure&) {
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void recordPrinterToRestore(core::AppContext& ctx) {
+    // Without a printer of the user's choosing the record is "": a run must then
+    // leave no printer chosen, not make a choice the user never made.
     QString current;
     try {
-        current = ctx.printers.defaultPrinter();
+        if (ctx.printers.hasChosenDefault())
+            current = ctx.printers.defaultPrinter();
     } catch (...) {
         return;
     }
-    if (current.isEmpty() || current.compare(kPdfWriterName, Qt::CaseInsensitive) == 0)
+    if (current.compare(kPdfWriterName, Qt::CaseInsensitive) == 0)
         return;
     HKEY key = 0;
     if (ctx.registry.createKey(HKEY_CURRENT_USER, PdfWriterDriver::kKey, &key) != ERROR_SUCCESS)
         return;
     ctx.registry.setString(key, kSavedPrinterValue, current);
-    ctx.registry.setString(key, kSavedByProcessValue, thisProcess(ctx.processes));
+    ctx.registry.setString(key, kSavedByProcessValue, core::thisProcessRecord(ctx.processes));
     ctx.registry.closeKey(key);
 }
 
@@ -82,20 +54,32 @@ bool restorePrinterOfUnfinishedRun(core::AppContext& ctx) {
     const auto saved = driverText(ctx.registry, kSavedPrinterValue);
     if (!saved)
         return false;
-    if (stillRunning(ctx.processes,
-                     driverText(ctx.registry, kSavedByProcessValue).value_or(QString())))
+    if (core::recordedProcessRuns(
+            ctx.processes, driverText(ctx.registry, kSavedByProcessValue).value_or(QString())))
         return false;
-    bool restored = false;
-    if (!saved->trimmed().isEmpty()) {
+    bool restored = true;
+    if (saved->trimmed().isEmpty()) {
+        leaveNoPrinterChosen(ctx);
+    } else {
         try {
             ctx.printers.setDefaultPrinter(*saved);
-            restored = true;
         } catch (...) {
             // A printer removed since cannot come back; the record goes all the same.
+            restored = false;
         }
     }
     forgetPrinterToRestore(ctx);
     return restored;
+}
+
+void leaveNoPrinterChosen(core::AppContext& ctx) {
+    try {
+        if (ctx.printers.hasChosenDefault() &&
+            ctx.printers.defaultPrinter().compare(kPdfWriterName, Qt::CaseInsensitive) == 0)
+            ctx.printers.forgetDefaultPrinter();
+    } catch (const Failure&) {
+        // Unreadable settings: nothing can be given back.
+    }
 }
 
 } // namespace pendrel::pdfexport

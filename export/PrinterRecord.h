@@ -12,17 +12,24 @@ namespace pendrel::pdfexport {
 inline const QString kSavedPrinterValue = QStringLiteral("SavedDefaultPrinter");
 inline const QString kSavedByProcessValue = QStringLiteral("SavedByProcess");
 
-// Records the default printer of now, unless it is the PDF writer itself (a
-// record that exists already is then kept) or cannot be read. Never fails.
+// Records the printer the user has chosen as the default now, or "" when the user
+// has chosen none (the print system's default or the PDF writer serves). Records
+// nothing when the chosen printer is the PDF writer itself (a record that exists
+// already is then kept) or the settings cannot be read. Never fails.
 void recordPrinterToRestore(core::AppContext& ctx);
 
 // Removes the record. Never fails.
 void forgetPrinterToRestore(core::AppContext& ctx);
 
 // At start-up: when the record was left by a process that is gone, makes the
-// recorded printer the default again and removes the record. A record of a run
+// recorded printer the default again (for "": leaves no printer chosen) and
+// removes the record. A record of a run
 // that is still going (another instance of the program) is left alone. Returns
 // whether a printer was given back. Never fails.
 bool restorePrinterOfUnfinishedRun(core::AppContext& ctx);
+
+// Gives back "no printer chosen": removes the user's setting when it names the
+// PDF writer, which only a run put there. Never fails.
+void leaveNoPrinterChosen(core::AppContext& ctx);
 
 } // namespace pendrel::pdfexport

@@ -1,8 +1,9 @@
 // The main road as a user walks it, with real clicks and key presses on the real
 // main window, on a fresh machine: no printer chosen as default anywhere, no
 // registry files. Every mail row of a real Outlook data file becomes one PDF in
-// the typed folder, named by the rule, with no box but "Done.", and the default
-// printer is afterwards what it was before.
+// the typed folder (made by the run: it does not exist yet), named by the rule,
+// with no box but "Done.", and the printer settings are afterwards what they
+// were before: still no printer chosen.
 #include "app/Form1.h"
 #include "app/ListView.h"
 #include "export/DriverFileSteps.h"
@@ -29,13 +30,12 @@ protected:
     test::AppHarness h;
     std::unique_ptr<app::Form1> form;
     QString profile = h.root.file("home/Documents/Outlook Files");
-    QString out = h.root.file("home/out");
+    QString out = h.root.file("home/pdfs/from outlook");
 
     void SetUp() override {
         if (!QDir(PENDREL_FIXTURES_DIR).exists())
             FAIL() << "the mail store fixtures are missing from " PENDREL_FIXTURES_DIR;
         QDir().mkpath(profile);
-        QDir().mkpath(out);
         ASSERT_FALSE(QFile::exists(h.registry.hiveFile(platform::HKEY_CURRENT_USER)));
         ASSERT_FALSE(h.printerSystem.systemDefault.has_value());
         form = std::make_unique<app::Form1>(
@@ -77,6 +77,8 @@ protected:
     // then every row is one PDF, numbered in list order.
     void walkTheRoad() {
         const QString printerBefore = h.printers.defaultPrinter();
+        const QStringList printerSettingsBefore = h.printerSettings();
+        ASSERT_EQ(printerSettingsBefore[0], "Device absent");
         click(form->PushButton1);
         EXPECT_EQ(boxTexts(), QStringList{"Done."});
         auto& list = form->ListView1->items();
@@ -119,6 +121,7 @@ protected:
             }
         }
         EXPECT_EQ(h.printers.defaultPrinter(), printerBefore);
+        EXPECT_EQ(h.printerSettings(), printerSettingsBefore);
         EXPECT_EQ(h.clock.sleeps().size(), static_cast<size_t>(rows));
     }
 };
@@ -146,6 +149,25 @@ TEST_F(MainRoadTest, APstFileThatIsInTheProfileAlready) {
     walkTheRoad();
     // Only the chosen file's mail was listed.
     EXPECT_EQ(form->ListView1->items().count(), 14);
+}
+
+// A folder that cannot be made is said once, with the system's reason, and
+// nothing is printed or switched.
+TEST_F(MainRoadTest, AFolderThatCannotBeMadeIsReportedOnceAndNothingIsPrinted) {
+    copyFixture("outlook-sample.pst", profile);
+    const QString file = h.root.write("home/pdfs", "a file, not a folder");
+    click(form->Option3);
+    click(form->PushButton1);
+    click(form->PushButton5);
+    type(form->Text3, file + "/outlook");
+    h.ui.clearRecords();
+    click(form->PushButton3);
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(h.reportedLines("Form1.PushButton3_Click"), std::vector<int>{102});
+    EXPECT_TRUE(boxTexts()[0].contains("Not a directory")) << boxTexts()[0].toStdString();
+    EXPECT_TRUE(QDir(h.root.file("home")).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(h.clock.sleeps().empty());
+    EXPECT_EQ(h.printerSettings()[0], "Device absent");
 }
 
 } // namespace

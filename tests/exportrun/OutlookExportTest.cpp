@@ -4,6 +4,7 @@
 #include "support/MainWindowTest.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,18 +88,24 @@ TEST_F(OutlookExportTest, TheOutputFolderIsReadForEveryRowAndJoinedToTheFileName
     form->Text3->setText(existing + "/");
     form->PushButton3->click();
     EXPECT_EQ(driverValue("OutputFile"), existing + "/First_1.pdf");
-    // A text that names no folder is used as typed.
-    form->Text3->setText("/out");
+    // A text that names nothing yet is the folder the user wants: it is made.
+    const QString typed = h.root.file("new/pdfs");
+    form->Text3->setText(typed);
     form->PushButton3->click();
-    EXPECT_EQ(driverValue("OutputFile"), "/outFirst_1.pdf");
+    EXPECT_TRUE(QFileInfo(typed).isDir());
+    EXPECT_EQ(driverValue("OutputFile"), typed + "/First_1.pdf");
     form->Text3->setText("");
     form->PushButton3->click();
     EXPECT_EQ(driverValue("OutputFile"), "First_1.pdf");
-    // A file is not a folder.
+    EXPECT_TRUE(reportedLines().empty());
+    // A file is not a folder, and cannot become one: said once, nothing printed.
+    const int printed = static_cast<int>(prints().size());
     const QString file = h.root.write("plain-file", "x");
     form->Text3->setText(file);
     form->PushButton3->click();
-    EXPECT_EQ(driverValue("OutputFile"), file + "First_1.pdf");
+    EXPECT_EQ(reportedLines(), std::vector<int>{102});
+    EXPECT_EQ(static_cast<int>(prints().size()), printed);
+    EXPECT_EQ(driverValue("OutputFile"), "First_1.pdf");
 }
 
 TEST_F(OutlookExportTest, WithoutThePdfWriterTheRowsGoToTheUsersPrinter) {

@@ -57,8 +57,8 @@ protected:
         auto trap = core::ErrorTrap::silent();
         pdfexport::DriverFileState state;
         pdfexport::nameFileForDriver(
-            trap, {146, 148, 164, 168, 170, 172, 174, 176, 178}, h.registry,
-            [&] { return subject; }, sequence, [&] { return out + "/"; }, state);
+            trap, {146, 164, 168, 170, 172, 174, 176, 178}, h.registry, [&] { return subject; },
+            sequence, [&] { return out + "/"; }, state);
         h.pdfWriter.print({subject, "%PDF-1.4 " + subject.toUtf8()});
     }
     QStringList files() const {

@@ -109,6 +109,26 @@ TEST_F(PdfWriterControlTest, AnEmptySavedNameNeverLeavesTheWriterAsTheChosenPrin
     EXPECT_TRUE(h.ui.boxes().empty());
 }
 
+// A user who chose no printer has none chosen after a run, whichever printer
+// served as the default meanwhile (the writer, or the print system's default),
+// and the writer's key keeps no printer to give back.
+TEST_F(PdfWriterControlTest, ARunLeavesAUserWhoChoseNoPrinterWithNoneChosen) {
+    for (const std::optional<QString>& systemDefault :
+         {std::optional<QString>{}, std::optional<QString>{"Office"}}) {
+        h.printerSystem.printers = {"Office"};
+        h.printerSystem.systemDefault = systemDefault;
+        const QStringList before = h.printerSettings();
+        ASSERT_EQ(before[0], "Device absent");
+        PdfWriterControl run{h.ctx};
+        const QString saved = run.GetDefaultPrinter();
+        run.SetDefaultPrinter(platform::kPdfWriterName);
+        EXPECT_EQ(h.printers.defaultPrinter(), platform::kPdfWriterName);
+        run.RestoreDefaultPrinter(saved);
+        EXPECT_EQ(h.printerSettings(), before);
+        EXPECT_EQ(h.printers.defaultPrinter(), systemDefault.value_or(platform::kPdfWriterName));
+    }
+}
+
 TEST_F(PdfWriterControlTest, TheSavedPrinterComesBackAndAMissingOneFailsWithoutChange) {
     h.printerSystem.printers = {"Office"};
     h.printerSystem.systemDefault = "Office";

@@ -1,5 +1,7 @@
 #include "support/AppHarness.h"
 
+#include "export/PrinterRecord.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +83,26 @@ std::vector<int> AppHarness::reportedLines(const QString& procedure) const {
             lines.push_back(box.text.mid(at + marker.size(), 3).toInt());
     }
     return lines;
+}
+
+} // namespace pendrel::test
+
+namespace pendrel::test {
+
+QStringList printerSettings(platform::Registry& registry) {
+    const QString windowsKey =
+        QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+    QStringList settings;
+    for (const auto& [key, name] :
+         {std::pair{windowsKey, QStringLiteral("Device")},
+          std::pair{platform::PdfWriterDriver::kKey, pdfexport::kSavedPrinterValue},
+          std::pair{platform::PdfWriterDriver::kKey, pdfexport::kSavedByProcessValue}}) {
+        platform::RegistryValue value;
+        settings << (registry.readValue(platform::HKEY_CURRENT_USER, key, name, &value) == 0
+                         ? name + QLatin1Char('=') + value.toText().value_or(QStringLiteral("?"))
+                         : name + QStringLiteral(" absent"));
+    }
+    return settings;
 }
 
 } // namespace pendrel::test

@@ -20,6 +20,11 @@ namespace pendrel::test {
 // measures real time on real windows.
 enum class HarnessTime { Fake, Real };
 
+// The user's printer setting ("Device") and the record of a printer to give back
+// under the PDF writer's key, as "name=value" or "name absent": what a run must
+// leave as it found it.
+QStringList printerSettings(platform::Registry& registry);
+
 class AppHarness {
 public:
     explicit AppHarness(HarnessTime time = HarnessTime::Fake);
@@ -60,6 +65,8 @@ public:
     QStringList boxTexts() const;
     // The lines at which the error report named this procedure ("Form1.PushButton1_Click").
     std::vector<int> reportedLines(const QString& procedure) const;
+    // printerSettings() below, of this harness's registry.
+    QStringList printerSettings() { return test::printerSettings(registry); }
 };
 
 } // namespace pendrel::test
