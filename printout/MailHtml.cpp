@@ -1,7 +1,7 @@
 #include "printout/MailHtml.h"
 
+#include "mail/HtmlParse.h"
 #include "printout/CssCleaner.h"
-#include "printout/GumboTree.h"
 
 #include <QSet>
 #include <algorithm>
@@ -19,8 +19,17 @@ enum class Treatment {
 };
 
 Treatment treatmentOf(const GumboElement& element) {
-    if (element.tag_namespace != GUMBO_NAMESPACE_HTML)
+    // The message's style sheets stay, cleaned, though a reader sees no text of them.
+    if (element.tag_namespace == GUMBO_NAMESPACE_HTML && element.tag == GUMBO_TAG_STYLE)
+        return Treatment::Keep;
+    switch (mail::contentOf(element)) {
+    case mail::ElementContent::Hidden:
         return Treatment::Drop;
+    case mail::ElementContent::Preformatted:
+        return Treatment::AsPre;
+    case mail::ElementContent::Shown:
+        break;
+    }
     switch (element.tag) {
     case GUMBO_TAG_A:
     case GUMBO_TAG_ABBR:
@@ -107,50 +116,11 @@ Treatment treatmentOf(const GumboElement& element) {
     case GUMBO_TAG_UL:
     case GUMBO_TAG_VAR:
     case GUMBO_TAG_WBR:
-    case GUMBO_TAG_STYLE:
     case GUMBO_TAG_BODY:
         return Treatment::Keep;
-    case GUMBO_TAG_XMP:
-    case GUMBO_TAG_PLAINTEXT:
-    case GUMBO_TAG_LISTING:
-        return Treatment::AsPre;
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_TITLE:
-    case GUMBO_TAG_BASE:
-    case GUMBO_TAG_LINK:
-    case GUMBO_TAG_META:
-    case GUMBO_TAG_IFRAME:
-    case GUMBO_TAG_FRAME:
-    case GUMBO_TAG_FRAMESET:
-    case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_NOEMBED:
-    case GUMBO_TAG_EMBED:
-    case GUMBO_TAG_PARAM:
-    case GUMBO_TAG_VIDEO:
-    case GUMBO_TAG_AUDIO:
-    case GUMBO_TAG_SOURCE:
-    case GUMBO_TAG_TRACK:
-    case GUMBO_TAG_CANVAS:
-    case GUMBO_TAG_MAP:
-    case GUMBO_TAG_AREA:
-    case GUMBO_TAG_SVG:
-    case GUMBO_TAG_MATH:
-    case GUMBO_TAG_INPUT:
-    case GUMBO_TAG_SELECT:
-    case GUMBO_TAG_DATALIST:
-    case GUMBO_TAG_OPTGROUP:
-    case GUMBO_TAG_OPTION:
-    case GUMBO_TAG_TEXTAREA:
-    case GUMBO_TAG_KEYGEN:
-    case GUMBO_TAG_ISINDEX:
-    case GUMBO_TAG_BGSOUND:
-    case GUMBO_TAG_MENUITEM:
-        return Treatment::Drop;
     default:
-        // html, head, noscript (shown as markup: script is off), object and applet
-        // (their fallback shows: plug-ins are off), form, button, and elements this
-        // parser does not know.
+        // html, head, noscript, object and applet, form, button, and elements this
+        // parser does not know: their content shows, they do not.
         return Treatment::Unwrap;
     }
 }
@@ -385,83 +355,18 @@ private:
     QString out_;
 };
 
-// The parser's time grows with the square of the nesting depth: 20,000 nested
-// elements take it seconds, 50,000 minutes. No mail a person wrote comes near this
-// depth; a message that does is hostile and prints as its text.
-constexpr int kMaxNesting = 4096;
-
-bool isLetter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// Elements that never hold others, or that the next sibling closes by itself, do
-// not deepen the tree however many there are.
-bool leavesDepthAlone(const QString& name) {
-    static const QSet<QString> names = {
-        "area", "base", "br",    "col",    "embed", "hr",       "img",      "input",
-        "link", "meta", "param", "source", "track", "wbr",      "p",        "li",
-        "dt",   "dd",   "tr",    "td",     "th",    "option",   "optgroup", "rb",
-        "rt",   "rp",   "tbody", "thead",  "tfoot", "colgroup", "caption"};
-    return names.contains(name);
-}
-
-// An upper estimate of how deep the parser will nest the text's elements, read
-// from its start and end tags without parsing it.
-int estimatedNesting(const QString& html) {
-    int depth = 0;
-    int deepest = 0;
-    const qsizetype size = html.size();
-    for (qsizetype i = 0; i + 1 < size; ++i) {
-        if (html[i] != u'<')
-            continue;
-        if (html[i + 1] == u'/') {
-            if (i + 2 < size && isLetter(html[i + 2]))
-                depth = std::max(0, depth - 1);
-            continue;
-        }
-        if (!isLetter(html[i + 1]))
-            continue;
-        qsizetype end = i + 1;
-        while (end < size && (isLetter(html[end]) || html[end].isDigit()))
-            ++end;
-        if (leavesDepthAlone(html.mid(i + 1, end - i - 1).toLower()))
-            continue;
-        deepest = std::max(deepest, ++depth);
-    }
-    return deepest;
-}
-
-// The text of a document too deep to parse: its tags left out, so that no markup
-// can be formed from what remains; character references stay and show.
+// The printout of a document too deep to parse: its text with the tags left out.
 QString asText(const QString& html) {
-    QString text;
-    text.reserve(html.size());
-    bool inTag = false;
-    for (qsizetype i = 0; i < html.size(); ++i) {
-        const QChar c = html[i];
-        if (inTag) {
-            inTag = c != u'>';
-        } else if (c == u'<' && i + 1 < html.size() &&
-                   (isLetter(html[i + 1]) || html[i + 1] == u'/' || html[i + 1] == u'!')) {
-            inTag = true;
-        } else if (c == u'<') {
-            text += QStringLiteral("&lt;");
-        } else if (c == u'>') {
-            text += QStringLiteral("&gt;");
-        } else {
-            text += c;
-        }
-    }
-    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + text +
+    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + mail::textWithoutTags(html) +
            QStringLiteral("</div>");
 }
 
 } // namespace
 
 QString cleanMailHtml(const QString& html, PagePictures& pictures) {
-    if (estimatedNesting(html) > kMaxNesting)
+    if (mail::tooDeepToParse(html))
         return asText(html);
-    const GumboTree tree(html.toUtf8());
+    const mail::HtmlTree tree(html);
     return Writer(pictures).write(tree.root());
 }
 

@@ -1,11 +1,10 @@
 #include "outlook/store/BodyText.h"
 
+#include "mail/HtmlParse.h"
 #include "mail/TextDecoding.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <optional>
 #include <vector>
 
 namespace pendrel::outlook {
@@ -25,51 +24,6 @@ QString finishText(QString text) {
 }
 
 // ---------------------------------------------------------------- HTML
-
-// The text of an entity ("amp", "#233", "#x20AC", "eacute"); nullopt for a name
-// this reader does not know, which then stays as written.
-std::optional<QString> entityText(QStringView name) {
-    static const QHash<QString, QString> kNamed{
-        {"amp", "&"},         {"lt", "<"},          {"gt", ">"},          {"quot", "\""},
-        {"apos", "'"},        {"nbsp", " "},        {"copy", "\u00a9"},   {"reg", "\u00ae"},
-        {"trade", "\u2122"},  {"hellip", "\u2026"}, {"mdash", "\u2014"},  {"ndash", "\u2013"},
-        {"lsquo", "\u2018"},  {"rsquo", "\u2019"},  {"ldquo", "\u201c"},  {"rdquo", "\u201d"},
-        {"sbquo", "\u201a"},  {"bdquo", "\u201e"},  {"laquo", "\u00ab"},  {"raquo", "\u00bb"},
-        {"bull", "\u2022"},   {"middot", "\u00b7"}, {"euro", "\u20ac"},   {"pound", "\u00a3"},
-        {"yen", "\u00a5"},    {"cent", "\u00a2"},   {"sect", "\u00a7"},   {"deg", "\u00b0"},
-        {"plusmn", "\u00b1"}, {"times", "\u00d7"},  {"divide", "\u00f7"}, {"para", "\u00b6"},
-        {"shy", ""},          {"iexcl", "\u00a1"},  {"iquest", "\u00bf"}, {"szlig", "\u00df"},
-        {"aelig", "\u00e6"},  {"AElig", "\u00c6"},  {"oslash", "\u00f8"}, {"Oslash", "\u00d8"},
-        {"eth", "\u00f0"},    {"ETH", "\u00d0"},    {"thorn", "\u00fe"},  {"THORN", "\u00de"},
-        {"zwnj", ""},         {"zwj", ""},          {"ensp", " "},        {"emsp", " "},
-        {"thinsp", " "}};
-    if (name.startsWith(u'#')) {
-        bool ok = false;
-        const uint code = name.size() > 1 && (name[1] == u'x' || name[1] == u'X')
-                              ? name.mid(2).toUInt(&ok, 16)
-                              : name.mid(1).toUInt(&ok, 10);
-        if (!ok || code == 0 || code > 0x10ffff)
-            return std::nullopt;
-        if (code == 0xa0)
-            return QStringLiteral(" ");
-        const char32_t c = code;
-        return QString::fromUcs4(&c, 1);
-    }
-    const auto found = kNamed.constFind(name.toString());
-    if (found != kNamed.constEnd())
-        return *found;
-    // Accented letters: "eacute", "Uuml", "ccedil" ...
-    static const QHash<QString, QChar> kAccents{{"acute", QChar(0x301)}, {"grave", QChar(0x300)},
-                                                {"circ", QChar(0x302)},  {"tilde", QChar(0x303)},
-                                                {"uml", QChar(0x308)},   {"cedil", QChar(0x327)},
-                                                {"ring", QChar(0x30a)}};
-    if (name.size() > 1 && name[0].isLetter() && name[0].unicode() < 0x80) {
-        const auto accent = kAccents.constFind(name.mid(1).toString());
-        if (accent != kAccents.constEnd())
-            return (QString(name[0]) + *accent).normalized(QString::NormalizationForm_C);
-    }
-    return std::nullopt;
-}
 
 class HtmlTextWriter {
 public:
@@ -93,10 +47,6 @@ public:
             out_ += u' ';
         pendingSpace_ = false;
         out_ += c;
-    }
-    void literal(const QString& s) {
-        for (const QChar c : s)
-            literal(c);
     }
     void lineBreak() {
         out_ += u'\n';
@@ -124,37 +74,132 @@ private:
     int preformatted_ = 0;
 };
 
-bool isBlockElement(const QString& name) {
-    static const QSet<QString> kBlocks{
-        "p",      "div",    "h1",    "h2",      "h3",       "h4",      "h5",      "h6",
-        "table",  "ul",     "ol",    "li",      "dl",       "dt",      "dd",      "blockquote",
-        "tr",     "center", "hr",    "address", "form",     "section", "article", "header",
-        "footer", "nav",    "aside", "caption", "fieldset", "tbody",   "thead",   "tfoot"};
-    return kBlocks.contains(name);
+// Elements that stand on lines of their own.
+bool isBlock(GumboTag tag) {
+    switch (tag) {
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_CENTER:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_SUMMARY:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool isHiddenElement(const QString& name) {
-    static const QSet<QString> kHidden{"script", "style",  "head",     "title",
-                                       "xml",    "object", "noscript", "template"};
-    return kHidden.contains(name);
-}
+// Writes the text of a parsed document: what mail::contentOf() lets a reader see,
+// laid out by its elements.
+class TreeTextWriter {
+public:
+    explicit TreeTextWriter(HtmlTextWriter& out) : out_(out) {}
 
-// The end of the tag that starts at from ('<'), past quoted attribute values.
-qsizetype tagEnd(const QString& html, qsizetype from) {
-    QChar quote;
-    for (qsizetype i = from + 1; i < html.size(); ++i) {
-        const QChar c = html[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'>') {
-            return i;
+    void write(const GumboNode* root) {
+        // An explicit stack: a tree nested thousands deep must not exhaust the
+        // call stack.
+        struct Frame {
+            const GumboNode* node;
+            unsigned next;
+        };
+        std::vector<Frame> stack;
+        if (enter(root))
+            stack.push_back({root, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const GumboVector& children = top.node->v.element.children;
+            if (top.next < children.length) {
+                const auto* child = static_cast<const GumboNode*>(children.data[top.next++]);
+                if (enter(child))
+                    stack.push_back({child, 0});
+            } else {
+                leave(top.node->v.element);
+                stack.pop_back();
+            }
         }
     }
-    return html.size();
-}
+
+private:
+    // Writes what comes before the node's content; true when its content follows.
+    bool enter(const GumboNode* node) {
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            out_.text(QString::fromUtf8(node->v.text.text));
+            return false;
+        case GUMBO_NODE_ELEMENT:
+            break;
+        default: // comments, templates
+            return false;
+        }
+        const GumboElement& element = node->v.element;
+        switch (mail::contentOf(element)) {
+        case mail::ElementContent::Hidden:
+            return false;
+        case mail::ElementContent::Preformatted:
+            out_.blockBreak();
+            out_.enterPre();
+            return true;
+        case mail::ElementContent::Shown:
+            break;
+        }
+        if (element.tag == GUMBO_TAG_BR) {
+            out_.lineBreak();
+        } else if (element.tag == GUMBO_TAG_PRE) {
+            out_.blockBreak();
+            out_.enterPre();
+        } else if (element.tag == GUMBO_TAG_TD || element.tag == GUMBO_TAG_TH) {
+            out_.cellBreak();
+        } else if (isBlock(element.tag)) {
+            out_.blockBreak();
+        }
+        return true;
+    }
+
+    void leave(const GumboElement& element) {
+        if (element.tag == GUMBO_TAG_PRE ||
+            mail::contentOf(element) == mail::ElementContent::Preformatted) {
+            out_.blockBreak();
+            out_.leavePre();
+        } else if (isBlock(element.tag)) {
+            out_.blockBreak();
+        }
+    }
+
+    HtmlTextWriter& out_;
+};
 
 // ---------------------------------------------------------------- RTF
 
@@ -204,7 +249,8 @@ public:
             }
         }
         flushBytes();
-        return finishText(out_);
+        // An HTML original is read as HTML, as its own body would be.
+        return fromHtml_ ? htmlToText(out_) : finishText(out_);
     }
 
 private:
@@ -225,8 +271,10 @@ private:
         const State closing = states_.back();
         states_.pop_back();
         if (closing.tagStart) {
+            // The markup of an HTML original, whether or not RTF-only text is
+            // being skipped around it.
             if (!closing.hidden)
-                htmlTag(tagText_);
+                out_ += tagText_;
             tagText_.clear();
         }
     }
@@ -265,29 +313,6 @@ private:
             tagText_ +=
                 mail::decodeMailText(pendingTag_, charset.isEmpty() ? "windows-1252" : charset);
             pendingTag_.clear();
-        }
-    }
-
-    // An HTML tag of an HTML original ends: line breaks where the HTML has them,
-    // and the characters it escapes ("&amp;" inside a tag group).
-    void htmlTag(const QString& tag) {
-        static const QRegularExpression element(QStringLiteral("^<\\s*(/?)\\s*([A-Za-z0-9]+)"));
-        const auto match = element.match(tag);
-        if (!match.hasMatch()) {
-            // Not a tag: an entity or text that the HTML escaped.
-            if (tag.startsWith(u'&') && tag.endsWith(u';') && !state().htmlRtf && !state().hidden)
-                out_ += entityText(QStringView(tag).mid(1, tag.size() - 2)).value_or(tag);
-            return;
-        }
-        const QString name = match.captured(2).toLower();
-        const bool closing = !match.captured(1).isEmpty();
-        if (name == QLatin1String("br") || (closing && isBlockElement(name)) ||
-            (!closing && (name == QLatin1String("p") || name == QLatin1String("div") ||
-                          name == QLatin1String("tr") || name == QLatin1String("li")))) {
-            if (!out_.isEmpty() && !out_.endsWith(u'\n'))
-                out_ += u'\n';
-            else if (name == QLatin1String("br"))
-                out_ += u'\n';
         }
     }
 
@@ -369,6 +394,7 @@ private:
         ignorableNext_ = false;
         if (word == "htmltag") {
             flushBytes();
+            fromHtml_ = true;
             state().htmlTag = true;
             state().tagStart = true;
             tagText_.clear();
@@ -379,7 +405,9 @@ private:
             state().hidden = true;
             return;
         }
-        if (word == "htmlrtf") {
+        if (word == "fromhtml") {
+            fromHtml_ = !hasParam || param != 0;
+        } else if (word == "htmlrtf") {
             flushBytes();
             state().htmlRtf = !hasParam || param != 0;
         } else if (word == "ansicpg") {
@@ -428,6 +456,7 @@ private:
     int codePage_ = 1252;
     int skipChars_ = 0;
     bool ignorableNext_ = false;
+    bool fromHtml_ = false; // the document carries an HTML original: out_ is its HTML
 };
 
 } // namespace
@@ -480,73 +509,16 @@ QByteArray charsetForCodePage(int codePage) {
 
 QString htmlToText(const QString& html) {
     HtmlTextWriter out;
-    qsizetype i = 0;
-    const qsizetype n = html.size();
-    while (i < n) {
-        const QChar c = html[i];
-        if (c == u'<') {
-            if (QStringView(html).mid(i, 4) == QLatin1String("<!--")) {
-                const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
-                i = end < 0 ? n : end + 3;
-                continue;
-            }
-            qsizetype j = i + 1;
-            const bool closing = j < n && html[j] == u'/';
-            if (closing)
-                ++j;
-            const qsizetype nameStart = j;
-            while (j < n && (html[j].isLetterOrNumber() || html[j] == u'!' || html[j] == u'?' ||
-                             html[j] == u':'))
-                ++j;
-            if (j == nameStart) {
-                out.text(QStringView(html).mid(i, 1));
-                ++i;
-                continue;
-            }
-            const QString name = html.mid(nameStart, j - nameStart).toLower();
-            const qsizetype end = tagEnd(html, i);
-            i = end + 1;
-            if (!closing && isHiddenElement(name) &&
-                !html.mid(nameStart, end - nameStart).endsWith(u'/')) {
-                const qsizetype close =
-                    html.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
-                if (close >= 0)
-                    i = tagEnd(html, close) + 1;
-                continue;
-            }
-            if (name == QLatin1String("br")) {
-                out.lineBreak();
-            } else if (name == QLatin1String("pre")) {
-                out.blockBreak();
-                closing ? out.leavePre() : out.enterPre();
-            } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
-                if (!closing)
-                    out.cellBreak();
-            } else if (isBlockElement(name)) {
-                out.blockBreak();
-            }
-            continue;
-        }
-        if (c == u'&') {
-            const qsizetype semi = html.indexOf(u';', i + 1);
-            if (semi > i + 1 && semi - i <= 12) {
-                const auto decoded = entityText(QStringView(html).mid(i + 1, semi - i - 1));
-                if (decoded) {
-                    out.literal(*decoded);
-                    i = semi + 1;
-                    continue;
-                }
-            }
-            out.literal(c);
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < n && html[j] != u'<' && html[j] != u'&')
-            ++j;
-        out.text(QStringView(html).mid(i, j - i));
-        i = j;
+    if (mail::tooDeepToParse(html)) {
+        // Read as the printout shows such a message: its text without the tags,
+        // character references resolved, blanks as written.
+        const mail::HtmlTree tree(mail::textWithoutTags(html));
+        out.enterPre();
+        TreeTextWriter(out).write(tree.root());
+        return out.result();
     }
+    const mail::HtmlTree tree(html);
+    TreeTextWriter(out).write(tree.root());
     return out.result();
 }
 

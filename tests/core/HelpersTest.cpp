@@ -41,15 +41,18 @@ TEST(FileExistsTest, TrueForFilesAndFoldersFalseForMissingAndEmpty) {
     EXPECT_EQ(GetShortPath(folder.file("missing.dbx")), "");
 }
 
-TEST(WaitSecondsTest, ReturnsAfterTheTimeWhilePumpingEventsAndNeverSleeps) {
+// The wait sleeps in the event loop, so window events run as they come, and no
+// single sleep outlasts the time left; the blocking pause is never taken.
+TEST(WaitSecondsTest, SleepsInTheEventLoopForNoMoreThanTheTimeLeft) {
     FakeClock clock;
-    FakeEventPump pump(clock, 0.25);
+    FakeEventPump pump(clock, 4); // a sleep ends after 4 s, or at its time-out
     bool postedEventRan = false;
     QTimer::singleShot(0, [&] { postedEventRan = true; });
     const double start = clock.steadySeconds();
     WaitSeconds(10, clock, pump);
+    // 4 s, 4 s, then a sleep bounded by the 2 s left: the wait ends on time.
     EXPECT_DOUBLE_EQ(clock.steadySeconds() - start, 10.0);
-    EXPECT_EQ(pump.count(), 40);
+    EXPECT_EQ(pump.count(), 3);
     EXPECT_TRUE(postedEventRan);
     EXPECT_TRUE(clock.sleeps().empty());
 

@@ -1,8 +1,14 @@
 #include "outlook/store/BodyText.h"
 
+#include "mail/HtmlParse.h"
+#include "printout/MailHtml.h"
+#include "support/HtmlShapes.h"
+
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace pendrel::outlook;
+using namespace pendrel;
 
 // ---------------------------------------------------------------- HTML
 
@@ -13,6 +19,11 @@ TEST(HtmlToTextTest, KeepsOnlyWhatAReaderSees) {
               "Hello world\r\nSecond");
     EXPECT_EQ(htmlToText("<a title=\"a > b\" href='x>y'>link</a> text"), "link text");
     EXPECT_EQ(htmlToText("<o:p></o:p><!DOCTYPE html>1 < 2"), "1 < 2");
+    // Read as the printout reads it: a CDATA section is a comment in HTML, a
+    // script left open hides the rest, noscript and an object's fallback show.
+    EXPECT_EQ(htmlToText("<p>a<![CDATA[hidden]]>b</p><template>t</template>"), "ab");
+    EXPECT_EQ(htmlToText("<p>a</p><script>x<p>b</p>"), "a");
+    EXPECT_EQ(htmlToText("<noscript>n</noscript> <object data=x>fallback</object>"), "n fallback");
 }
 
 TEST(HtmlToTextTest, LineBreaksFollowTheDocument) {
@@ -30,10 +41,65 @@ TEST(HtmlToTextTest, BlanksCollapseExceptWherePreformatted) {
     EXPECT_EQ(htmlToText("<pre>a  b\n  c</pre>d  e"), "a  b\r\n  c\r\nd e");
 }
 
-TEST(HtmlToTextTest, EntitiesAreResolvedAndUnknownOnesKept) {
+TEST(HtmlToTextTest, EntitiesAreResolvedAsTheParserResolvesThem) {
     EXPECT_EQ(htmlToText("&lt;tag&gt; &amp; &quot;q&quot; &#233;&#xE9;&eacute;&Uuml; &euro;"),
               "<tag> & \"q\" \u00e9\u00e9\u00e9\u00dc \u20ac");
-    EXPECT_EQ(htmlToText("&unknown; AT&T &#0; &#x110000;"), "&unknown; AT&T &#0; &#x110000;");
+    EXPECT_EQ(htmlToText("&unknown; AT&T &#0; &#x110000;"), "&unknown; AT&T \ufffd \ufffd");
+}
+
+TEST(HtmlToTextTest, NestingTooDeepToParseIsReadAsItsTextAsThePrintoutShowsIt) {
+    // Parsed, this would take the parser minutes.
+    const QString html =
+        QString("<div><b>").repeated(50000) + "deep &amp;  <script>alert(1)</script> 1 < 2";
+    EXPECT_EQ(htmlToText(html), "deep &  alert(1) 1 < 2");
+}
+
+// The text Find reads hides and shows what the printout does: the printout's
+// document, read back as a browser reads it, holds the same text.
+TEST(HtmlToTextTest, ReadsTheSameTextAsThePrintout) {
+    // Text outside style sheets, blanks left out: where lines break is the body
+    // text's own layout.
+    const auto printedText = [](const QString& html) {
+        printout::PagePictures pictures({});
+        const mail::HtmlTree page(printout::cleanMailHtml(html, pictures));
+        QString text;
+        std::vector<const GumboNode*> pending{page.root()};
+        while (!pending.empty()) {
+            const GumboNode* node = pending.back();
+            pending.pop_back();
+            if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA)
+                text += QString::fromUtf8(node->v.text.text);
+            if (node->type != GUMBO_NODE_ELEMENT || node->v.element.tag == GUMBO_TAG_STYLE)
+                continue;
+            const GumboVector& children = node->v.element.children;
+            for (unsigned i = children.length; i-- > 0;)
+                pending.push_back(static_cast<const GumboNode*>(children.data[i]));
+        }
+        return text;
+    };
+    const auto withoutBlanks = [](QString text) {
+        text.removeIf([](QChar c) { return c.isSpace(); });
+        return text.toStdString();
+    };
+    QStringList shapes = test::knownBypasses();
+    shapes << test::kWordMessage << test::kRunsNavigatesOrFetches
+           << "<html><head><title>Title</title></head><body>a<!-- hidden -->b</body>"
+           << "<p>a<![CDATA[ hidden ]]>b</p><svg><![CDATA[ hidden ]]></svg>"
+           << "<template><p>t</p></template>x<noscript><p>n</p></noscript>"
+           << "<style>p {}</style><script>s</script><p>a<b>b<i>c</p>d<table><td>e"
+           << "&amp; &lt;x&gt; &nbsp; &eacute; &#233; &notin; &notit; &unknown; AT&T &#0;"
+           << "<textarea>t</textarea><select><option>o</select><object>f</object>"
+           << "<p>a</p><script>x<p>b</p>"
+           << "<p>a</p><iframe src=x><p>b</p>"
+           << "<script>a</scripts></script><p>b</p>"
+           << "<xmp><img src=x onerror=alert(1)></xmp>"
+           << "<plaintext></plaintext><script>x</script>"
+           << QString("<div><b>").repeated(2000) + "deep"
+           << QString("<div><b>").repeated(50000) +
+                  "deep &amp; <script>alert(1)</script><img src=x onerror=y> 1 < 2";
+    for (const QString& html : shapes)
+        EXPECT_EQ(withoutBlanks(htmlToText(html)), withoutBlanks(printedText(html)))
+            << html.toStdString();
 }
 
 TEST(CodePageTest, CodePagesHaveTheirCharsetNames) {
@@ -76,6 +142,10 @@ TEST(RtfToTextTest, AnHtmlOriginalGivesTheTextOfTheHtml) {
         "\\htmlrtf {\\htmlrtf0 Next\\htmlrtf \\par\\htmlrtf0 }{\\*\\htmltag72 </p>}"
         "{\\*\\htmltag58 </body>}}";
     EXPECT_EQ(rtfToText(rtf), "Hello\r\nWorld & more\r\nNext");
+    // The HTML is read as HTML: its script shows nothing, its entities resolve.
+    EXPECT_EQ(rtfToText("{\\rtf1\\fromhtml1 {\\*\\htmltag <script>}x < y{\\*\\htmltag </script>}"
+                        "a{\\*\\htmltag &lt;}b}"),
+              "a<b");
 }
 
 TEST(RtfToTextTest, BrokenDocumentsGiveWhatTextTheyHave) {

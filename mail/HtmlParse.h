@@ -1,0 +1,52 @@
+#pragma once
+// Message HTML as every reader of it in this program parses it: the printout and
+// the body text that Find searches. One parse, one guard against documents built
+// to hang the parser, and one rule for which elements' content a reader sees, so
+// that both show and hide the same text of a message.
+#include <QByteArray>
+#include <QString>
+#include <gumbo.h>
+
+namespace pendrel::mail {
+
+// A document parsed by gumbo, the HTML5 parser that builds the tree a browser
+// builds from the same text. Owns the parse and the text it points into.
+class HtmlTree {
+public:
+    explicit HtmlTree(const QString& html);
+    ~HtmlTree();
+    HtmlTree(const HtmlTree&) = delete;
+    HtmlTree& operator=(const HtmlTree&) = delete;
+
+    // The <html> element (always there: the parser supplies what the text leaves out).
+    const GumboNode* root() const { return output_->root; }
+
+private:
+    QByteArray text_;
+    GumboOutput* output_;
+};
+
+// True when the text nests its elements deeper than any mail a person wrote (an
+// upper estimate read from its tags, without parsing). The parser's time grows
+// with the square of the depth, so such a message is not parsed: it is read as
+// textWithoutTags() instead.
+bool tooDeepToParse(const QString& html);
+
+// The text of a document with its tags left out, as HTML text: no markup can be
+// formed from what remains ("<" and ">" outside tags are escaped), and character
+// references stay, to be resolved by whoever reads it. Blanks and line breaks are
+// as written.
+QString textWithoutTags(const QString& html);
+
+// What a reader of a message sees of an element's content. Comments and
+// templates are never seen; text is.
+enum class ElementContent {
+    Shown,
+    Hidden,       // scripts, styles, the title, frames, embeds, media, forms' controls,
+                  // SVG and MathML, ...
+    Preformatted, // shown as text with its blanks and line breaks as written, as
+                  // a browser shows xmp, plaintext and listing
+};
+ElementContent contentOf(const GumboElement& element);
+
+} // namespace pendrel::mail
