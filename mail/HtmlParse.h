@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <gumbo.h>
+#include <vector>
 
 namespace pendrel::mail {
 
@@ -25,6 +26,35 @@ private:
     QByteArray text_;
     GumboOutput* output_;
 };
+
+// Visits a parsed tree depth first, in document order, without recursion: a
+// message nested a hundred thousand deep must not exhaust the call stack.
+// enter(node) is called for every node reached and answers whether the node's
+// children are to be visited (only an element's can be); leave(node) is called
+// after the children of each node that enter() let in.
+template <class Enter, class Leave>
+void walkHtmlTree(const GumboNode* root, Enter&& enter, Leave&& leave) {
+    struct Frame {
+        const GumboNode* node;
+        unsigned next;
+    };
+    std::vector<Frame> stack;
+    if (enter(root))
+        stack.push_back({root, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const GumboVector& children = top.node->v.element.children;
+        if (top.next < children.length) {
+            const auto* child = static_cast<const GumboNode*>(children.data[top.next++]);
+            if (enter(child))
+                stack.push_back({child, 0});
+        } else {
+            const GumboNode* done = top.node;
+            stack.pop_back();
+            leave(done);
+        }
+    }
+}
 
 // True when the text nests its elements deeper than any mail a person wrote (an
 // upper estimate read from its tags, without parsing). The parser's time grows

@@ -216,30 +216,21 @@ public:
     explicit Writer(PagePictures& pictures) : pictures_(pictures) {}
 
     QString write(const GumboNode* root) {
-        struct Frame {
-            const GumboNode* node;
-            unsigned next;
-            QString close;
-        };
-        // An explicit stack: a message nested a hundred thousand deep must not
-        // exhaust the call stack.
-        std::vector<Frame> stack;
-        const auto visit = [&](const GumboNode* node) {
-            QString close;
-            if (open(node, close))
-                stack.push_back({node, 0, close});
-        };
-        visit(root);
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            const GumboVector& children = top.node->v.element.children;
-            if (top.next < children.length) {
-                visit(static_cast<const GumboNode*>(children.data[top.next++]));
-            } else {
-                out_ += top.close;
-                stack.pop_back();
-            }
-        }
+        // What ends each element whose content is being written, innermost last.
+        std::vector<QString> closes;
+        mail::walkHtmlTree(
+            root,
+            [&](const GumboNode* node) {
+                QString close;
+                if (!open(node, close))
+                    return false;
+                closes.push_back(std::move(close));
+                return true;
+            },
+            [&](const GumboNode*) {
+                out_ += closes.back();
+                closes.pop_back();
+            });
         return out_;
     }
 

@@ -127,27 +127,9 @@ public:
     explicit TreeTextWriter(HtmlTextWriter& out) : out_(out) {}
 
     void write(const GumboNode* root) {
-        // An explicit stack: a tree nested thousands deep must not exhaust the
-        // call stack.
-        struct Frame {
-            const GumboNode* node;
-            unsigned next;
-        };
-        std::vector<Frame> stack;
-        if (enter(root))
-            stack.push_back({root, 0});
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            const GumboVector& children = top.node->v.element.children;
-            if (top.next < children.length) {
-                const auto* child = static_cast<const GumboNode*>(children.data[top.next++]);
-                if (enter(child))
-                    stack.push_back({child, 0});
-            } else {
-                leave(top.node->v.element);
-                stack.pop_back();
-            }
-        }
+        mail::walkHtmlTree(
+            root, [this](const GumboNode* node) { return enter(node); },
+            [this](const GumboNode* node) { leave(node->v.element); });
     }
 
 private:
