@@ -33,16 +33,10 @@ WebBrowser& ExpressMessageExport::browser() {
 }
 
 void ExpressMessageExport::PushButton7_Click() {
-    if (running_)
+    if (run_.isRunning())
         return;
-    struct RunMark {
-        ExpressMessageExport& run;
-        explicit RunMark(ExpressMessageExport& r) : run(r) { run.running_ = true; }
-        ~RunMark() { run.running_ = run.stopRequested_ = false; }
-        RunMark(const RunMark&) = delete;
-        RunMark& operator=(const RunMark&) = delete;
-    } mark(*this);
-    const auto stopped = [this] { return stopRequested_; };
+    const core::RunningCommand::Run run(run_);
+    const auto stopped = [this] { return run_.stopRequested(); };
     ErrorTrap trap{
         ctx_.errors,
         {QStringLiteral("Form2"), QStringLiteral("PushButton7_Click"), Closing::Screenshot}};

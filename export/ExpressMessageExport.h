@@ -3,6 +3,7 @@
 // ticked message row becomes one PDF, its .eml file copied beside itself, shown
 // in the window's browser and printed from there through the PDF writer.
 #include "core/AppContext.h"
+#include "core/RunningCommand.h"
 #include "export/WebBrowser.h"
 #include "express/ExpressWindow.h"
 
@@ -23,8 +24,8 @@ public:
     // Ends a running export after the message being printed: no further row is
     // exported, the saved printer is restored and the browser copies deleted. For
     // the window closing; a run that is not going is not affected.
-    void stop() { stopRequested_ = running_; }
-    bool isRunning() const { return running_; }
+    void stop() { run_.stop(); }
+    bool isRunning() const { return run_.isRunning(); }
 
     // The default printer at the start of the last run.
     const QString& savedPrinter() const { return savedPrinter_; }
@@ -36,8 +37,7 @@ private:
     express::ExpressWindow& window_;
     QString savedPrinter_;
     std::unique_ptr<WebBrowser> browser_;
-    bool running_ = false;
-    bool stopRequested_ = false;
+    core::RunningCommand run_;
 };
 
 } // namespace pendrel::pdfexport

@@ -96,16 +96,10 @@ void ExpressCommands::PushButton1_Click() {
 void ExpressCommands::PushButton2_Click() {
     // The command lets window events run while the converter works: a second
     // click then would delete the files the first is listing.
-    if (extracting_)
+    if (extract_.isRunning())
         return;
-    struct RunMark {
-        ExpressCommands& commands;
-        explicit RunMark(ExpressCommands& c) : commands(c) { commands.extracting_ = true; }
-        ~RunMark() { commands.extracting_ = commands.stopRequested_ = false; }
-        RunMark(const RunMark&) = delete;
-        RunMark& operator=(const RunMark&) = delete;
-    } mark(*this);
-    const auto stopped = [this] { return stopRequested_; };
+    const core::RunningCommand::Run run(extract_);
+    const auto stopped = [this] { return extract_.stopRequested(); };
     ErrorTrap trap{
         ctx_.errors,
         {QStringLiteral("Form2"), QStringLiteral("PushButton2_Click"), Closing::Screenshot}};
@@ -179,7 +173,7 @@ void ExpressCommands::Form_QueryUnload() {
     ctx_.events.processPendingEvents();
     ctx_.events.processPendingEvents();
     // A conversion still going deletes what it writes when it ends.
-    if (!extracting_)
+    if (!extract_.isRunning())
         releaseMessageCopies(ctx_);
 }
 

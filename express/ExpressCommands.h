@@ -3,6 +3,7 @@
 // Express", "Add Outlook Express File", "Extract Emails From Outlook Express",
 // the four select and deselect commands, and the clean-up when the window closes.
 #include "core/AppContext.h"
+#include "core/RunningCommand.h"
 #include "express/ExpressWindow.h"
 
 namespace pendrel::express {
@@ -25,16 +26,15 @@ public:
     // closing: the converter run in progress is given a moment to end and then
     // ended, no further file is converted, what was written is deleted, and no
     // box is shown. A command that is not running is not affected.
-    void stop() { stopRequested_ = extracting_; }
-    bool isExtracting() const { return extracting_; }
+    void stop() { extract_.stop(); }
+    bool isExtracting() const { return extract_.isRunning(); }
 
 private:
     void setAllChecked(core::CheckList& list, bool checked, const QString& procedure);
 
     core::AppContext& ctx_;
     ExpressWindow& window_;
-    bool extracting_ = false;
-    bool stopRequested_ = false;
+    core::RunningCommand extract_;
 };
 
 // The converter's command line: the converter and the DBX file in their short
