@@ -52,17 +52,18 @@ void Program::endForSignal(int signal) {
     exitCode_ = 128 + signal;
     // The windows close from the top, as a user would close them: the Outlook
     // Express window runs its clean-up and ends its commands (an export gives the
-    // printer back, a conversion deletes what it wrote).
-    for (int open = 0; open < 64; ++open) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == &window_)
-            break;
-        modal->close();
-    }
-    // The main window closes once those commands have ended and the Outlook Express
-    // window is gone: ending the event loops before would cut their last steps short.
+    // printer back, a conversion deletes what it wrote). A box that a command shows
+    // while it ends is closed the same way. The main window closes once those
+    // commands have ended and the Outlook Express window is gone: ending the event
+    // loops before would cut their last steps short.
     auto* wait = new QTimer(&window_);
     QObject::connect(wait, &QTimer::timeout, &window_, [this, wait] {
+        for (int open = 0; open < 64; ++open) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == &window_)
+                break;
+            modal->close();
+        }
         if (!window_.findChildren<Form2*>(Qt::FindDirectChildrenOnly).isEmpty())
             return;
         wait->stop();
