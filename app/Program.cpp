@@ -38,6 +38,7 @@ Program::Program(const QString& programFolder)
       window_(ctx_,
               outlook::pstApplicationFactory({}, std::make_shared<printout::MailPrinting>(ctx_))) {
     QObject::connect(&window_, &Form1::programEnded, qApp, [this] {
+        ended_ = true;
         QApplication::closeAllWindows();
         QCoreApplication::exit(exitCode_);
     });
@@ -70,6 +71,15 @@ void Program::endForSignal(int signal) {
         window_.close();
     });
     wait->start(20);
+}
+
+int Program::run() {
+    start();
+    // Closed while it started (during the splash, say): no event loop ran to end,
+    // and one started now would wait for windows that are gone.
+    if (ended_)
+        return exitCode_;
+    return QApplication::exec();
 }
 
 void Program::start() {

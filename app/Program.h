@@ -26,6 +26,8 @@ public:
     // application. SIGTERM, SIGHUP and SIGINT from then on close the windows as
     // the user would and end the program with 128 plus the signal's number.
     void start();
+    // start(), then the event loop until the program ends; the exit code.
+    int run();
 
     Form1& mainWindow() { return window_; }
 
@@ -47,7 +49,8 @@ private:
     Form1 window_;
     TerminationSignals terminationSignals_;
     int exitCode_ = 0;
-    bool ending_ = false;
+    bool ending_ = false; // a signal is closing the windows
+    bool ended_ = false;  // the main window has closed
 
     void endForSignal(int signal);
 };

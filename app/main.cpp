@@ -5,6 +5,5 @@
 int main(int argc, char** argv) {
     pendrel::app::ProgramApplication application(argc, argv);
     pendrel::app::Program program;
-    program.start();
-    return QApplication::exec();
+    return program.run();
 }

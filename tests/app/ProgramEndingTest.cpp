@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(program.waitForStarted(30000));
         QByteArray output;
         while (!output.contains("ready\n") && !output.contains("started\n") &&
-               program.waitForReadyRead(120000))
+               !output.contains("starting\n") && program.waitForReadyRead(120000))
             output += program.readAllStandardOutput();
         said = QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
     }
@@ -99,6 +99,20 @@ TEST_F(ProgramEndingTest, ASignalClosesTheWindowsAsTheUserWouldAndLeavesNoMailBe
         EXPECT_EQ(boxes(), QStringList{"box: Done."});
     }
     EXPECT_FALSE(QDir(out).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
+// A signal while the program starts (its splash window waits four seconds) ends
+// it too: the end is not lost because no event loop was running yet.
+TEST_F(ProgramEndingTest, ASignalDuringTheStartEndsTheProgram) {
+    QDir().mkpath(programFolder + "/Splash");
+    ASSERT_TRUE(QFile::copy(PENDREL_PROGRAM_DIR "/Splash/splash.png",
+                            programFolder + "/Splash/splash.png"));
+    QProcess program;
+    start(program, {"run", programFolder});
+    ASSERT_TRUE(said.contains("starting")) << said.join(" | ").toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    finish(program);
+    EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
 }
 
 TEST_F(ProgramEndingTest, AStartAfterAKillDeletesTheCopiesAndLeavesThePrinterAsItWas) {

@@ -4,6 +4,8 @@
 //
 //   test_program_probe start <program folder>
 //       starts (tidying what an ended run left) and ends.
+//   test_program_probe run <program folder>
+//       says "starting" and runs as main() does, until it is ended.
 //   test_program_probe converted <program folder> <dbx file>
 //       opens the Outlook Express window and converts the file; says "ready"
 //       once the messages are listed.
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
         return 2;
     const QString mode = arguments[1];
     app::Program program(arguments[2]);
+    if (mode == QLatin1String("run")) {
+        say(QStringLiteral("starting"));
+        return program.run();
+    }
     program.start();
     if (mode == QLatin1String("start")) {
         say(QStringLiteral("started"));
