@@ -13,27 +13,11 @@ namespace {
 constexpr int kMaxNameBytes = platform::PdfWriterDriver::kMaxNameBytes;
 
 // What the file-name rule blanks in a message's name is blanked in folder and
-// attachment names too: the separators and reserved characters, control
-// characters, and the marks that turn the direction of the text.
-QString blankUnsafe(QString text) {
-    static const QString reserved = QStringLiteral("/\\*:?<>|");
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        const bool turnsDirection = u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
-                                    (u >= 0x2066 && u <= 0x2069);
-        if (c.category() == QChar::Other_Control || reserved.contains(c) || turnsDirection)
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
-QString cutToBytes(QString text, int maxBytes) {
-    while (text.toUtf8().size() > maxBytes) {
-        text.chop(1);
-        if (!text.isEmpty() && text.back().isHighSurrogate())
-            text.chop(1);
-    }
-    return text;
+// attachment names too: the separators and reserved characters, control and
+// format characters (among them the marks that turn the direction of the text),
+// and the line and paragraph separators.
+QString blankUnsafe(QStringView text) {
+    return pdfexport::blankForFileName(text);
 }
 
 } // namespace
@@ -43,11 +27,17 @@ QString pdfFileName(const QString& subject, qint64 number) {
 }
 
 QString safeFolderName(const QString& name) {
-    QString safe = cutToBytes(blankUnsafe(name), kMaxNameBytes);
+    // Blanking leaves at least one byte for two UTF-16 units, so what lies past
+    // twice the cap never reaches the name and is not read.
+    QString safe = platform::cutToUtf8Bytes(
+        blankUnsafe(QStringView(name).left(2 * kMaxNameBytes + 2)), kMaxNameBytes);
     if (safe.trimmed().isEmpty())
         return QStringLiteral("_");
-    if (safe == QStringLiteral(".") || safe == QStringLiteral(".."))
-        return QString(safe).replace(QLatin1Char('.'), QLatin1Char('_'));
+    // Not ".", "..", nor a hidden folder.
+    if (safe.startsWith(QLatin1Char('.')))
+        safe[0] = QLatin1Char('_');
+    if (safe == QStringLiteral("_."))
+        safe = QStringLiteral("__");
     return safe;
 }
 
@@ -67,6 +57,29 @@ QString attachmentFileName(const QString& pdfPath, const QString& attachmentName
     if (own.trimmed().isEmpty())
         own = QStringLiteral("attachment");
     return platform::fitFileName(base + QLatin1Char('_') + own, kMaxNameBytes);
+}
+
+QString NameReservations::reserve(const QString& path, int maxBytes) {
+    if (!taken_.contains(path)) {
+        taken_.insert(path);
+        return path;
+    }
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool typed = dot > 0 && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= 16;
+    const QString extension = typed ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    for (int n = 2;; ++n) {
+        const QString tail = QLatin1Char('-') + QString::number(n) + extension;
+        const int room = maxBytes - static_cast<int>(tail.toUtf8().size());
+        const QString candidate = folder + platform::cutToUtf8Bytes(stem, room) + tail;
+        if (!taken_.contains(candidate)) {
+            taken_.insert(candidate);
+            return candidate;
+        }
+    }
 }
 
 bool isInside(const QString& path, const QString& folder) {

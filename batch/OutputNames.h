@@ -5,6 +5,7 @@
 // is shortened before its "_N.pdf". With the tree, each store folder becomes a
 // sub-folder made safe the same way. Whatever a subject or a folder name holds,
 // the path stays inside the output folder.
+#include <QSet>
 #include <QString>
 
 namespace pendrel::batch {
@@ -25,6 +26,21 @@ QString pdfPath(const QString& outputFolder, const QString& storeFolder, bool tr
 // without ".pdf", "_", and the attachment's own name made safe ("attachment"
 // when it has none).
 QString attachmentFileName(const QString& pdfPath, const QString& attachmentName);
+
+// The PDFs and saved attachments of one run share one namespace: each file is
+// given its name here, in the messages' order, before anything is written, so
+// no file of the run takes another's name, and the same run gives the same
+// names again (for --resume).
+class NameReservations {
+public:
+    // The path itself when no earlier file of the run has it, otherwise the path
+    // with "-2", "-3", ... before its extension, the name cut so that it still
+    // takes at most maxBytes bytes.
+    QString reserve(const QString& path, int maxBytes);
+
+private:
+    QSet<QString> taken_;
+};
 
 // Whether path lies below folder once "." and ".." are resolved.
 bool isInside(const QString& path, const QString& folder);

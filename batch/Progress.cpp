@@ -33,6 +33,33 @@ QString progressLine(const Counts& counts, qint64 total, double seconds, int wid
     return line;
 }
 
+QString terminalText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+        switch (QChar::category(code)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: {
+            const QString hex = QString::number(uint(code), 16).toUpper();
+            shown += code < 0x100 ? QStringLiteral("\\x") + hex.rightJustified(2, QLatin1Char('0'))
+                                  : QStringLiteral("\\u{") +
+                                        hex.rightJustified(4, QLatin1Char('0')) + QLatin1Char('}');
+            break;
+        }
+        default:
+            shown += QStringView(text).mid(i, pair ? 2 : 1);
+        }
+        i += pair ? 1 : 0;
+    }
+    return shown;
+}
+
 QString summaryLine(const Counts& counts, double seconds) {
     return QStringLiteral("%1 exported, %2 skipped, %3 failed in %4 s")
         .arg(counts.exported)

@@ -21,6 +21,12 @@ QString progressLine(const Counts& counts, qint64 total, double seconds, int wid
 // "1000 exported, 0 skipped, 2 failed in 48.3 s"
 QString summaryLine(const Counts& counts, double seconds);
 
+// The text with what a terminal would obey instead of showing (control
+// characters, escapes among them) and what would turn or hide the text around
+// it (format characters, line and paragraph separators) written as visible
+// escapes: \x1B, \u{202E}.
+QString terminalText(const QString& text);
+
 // Draws the bar on a terminal stream; silent when the stream is not one.
 class ProgressBar {
 public:

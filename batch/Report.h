@@ -19,7 +19,9 @@ struct ReportLine {
     QString reason;
 };
 
-// One CSV field: quoted when it holds a comma, a quote or a line break.
+// One CSV field: quoted when it holds a comma, a quote or a line break. A field
+// that begins with = + - @, a tab or a carriage return (a formula to a
+// spreadsheet) gets a single quote before it and is quoted.
 QString csvField(const QString& text);
 
 class Report {

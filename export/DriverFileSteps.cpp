@@ -14,8 +14,8 @@ using namespace platform;
 
 namespace {
 
-bool becomesBlank(QChar c) {
-    switch (c.unicode()) {
+bool becomesBlank(char32_t code) {
+    switch (code) {
     case u'/':
     case u'\\':
     case u'*':
@@ -24,24 +24,52 @@ bool becomesBlank(QChar c) {
     case u'<':
     case u'>':
     case u'|':
-    case 0x200E: // left-to-right and right-to-left marks
-    case 0x200F:
         return true;
     default:
         break;
     }
-    return c.category() == QChar::Other_Control ||             // C0, DEL, C1
-           (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || // embeddings, overrides
-           (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);   // isolates
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:       // C0, DEL, C1
+    case QChar::Other_Format:        // direction marks and overrides, zero-width, tags
+    case QChar::Separator_Line:      // U+2028
+    case QChar::Separator_Paragraph: // U+2029
+        return true;
+    default:
+        return false;
+    }
 }
+
+// Past this many UTF-16 units a subject cannot reach the name: each unit left
+// after blanking is at least half a byte, and the name holds 248.
+constexpr qsizetype kSubjectUnitsRead = 4096;
 
 } // namespace
 
+QString blankForFileName(QStringView text) {
+    QString blanked;
+    blanked.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (becomesBlank(code))
+                blanked += QLatin1Char(' ');
+            else
+                blanked.append(text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        blanked += becomesBlank(c.unicode()) ? QChar(QLatin1Char(' ')) : c;
+    }
+    return blanked;
+}
+
 QString OutputFileName(const QString& subject, qint64 sequence) {
-    QString name = subject + QLatin1Char('_') + QString::number(sequence) + QStringLiteral(".pdf");
-    for (QChar& c : name)
-        if (becomesBlank(c))
-            c = QLatin1Char(' ');
+    QString name = blankForFileName(QStringView(subject).left(kSubjectUnitsRead)) +
+                   QLatin1Char('_') + QString::number(sequence) + QStringLiteral(".pdf");
+    // A name that starts with a dot is hidden from the user who looks for it.
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
     return fitFileName(name, kMaxFileNameBytes);
 }
 

@@ -15,12 +15,18 @@ namespace pendrel::pdfexport {
 // The name of one exported message's PDF file: its subject, "_", the run's
 // sequence number and ".pdf", where each of / \ * : ? < > | becomes a blank, and
 // so does every control character (a zero would end the path in the registry, a
-// line end or an escape has no place in a file name) and every mark that turns
-// the direction of the text (it would show "fdp.exe" for "exe.pdf"). Nothing else
-// changes: no trimming, quotes stay. A name longer than kMaxFileNameBytes bytes
-// of UTF-8 is cut before its "_N.pdf", so the name stays unique and the writer's
-// temporary name beside it still fits the file system.
+// line end or an escape has no place in a file name), every format character
+// (marks that turn the direction of the text would show "fdp.exe" for
+// "exe.pdf"; zero-width, byte-order and tag characters hide what the name
+// holds) and the line and paragraph separators. A leading dot becomes "_", so
+// the file is not hidden. Nothing else changes: no trimming, quotes stay. A name
+// longer than kMaxFileNameBytes bytes of UTF-8 is cut before its "_N.pdf", so
+// the name stays unique and the writer's temporary name beside it still fits
+// the file system.
 QString OutputFileName(const QString& subject, qint64 sequence);
+// The text with each character that OutputFileName blanks as a blank (a
+// character outside the first plane as one blank).
+QString blankForFileName(QStringView text);
 inline constexpr int kMaxFileNameBytes = 248;
 
 struct DriverFileLines {

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,27 +11,72 @@
 
 namespace pendrel::platform {
 
+namespace {
+
+// The bytes a character takes in UTF-8, the surrogate pair counted once.
+int utf8Bytes(char32_t code) {
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// How many UTF-16 units of text, from its start, fit in maxBytes of UTF-8
+// without splitting a character. Reads no further than what fits.
+qsizetype unitsWithin(QStringView text, qsizetype maxBytes) {
+    qsizetype units = 0;
+    qsizetype bytes = 0;
+    while (units < text.size()) {
+        const QChar c = text[units];
+        const bool pair =
+            c.isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate();
+        const int size = pair ? 4 : utf8Bytes(c.unicode());
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        units += pair ? 2 : 1;
+    }
+    return units;
+}
+
+// The tail that makes a name unique and typed: "_N.ext" when the last extension
+// follows a number, else an extension of at most 16 characters, else nothing.
+qsizetype tailStart(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return name.size();
+    qsizetype digits = dot;
+    while (digits > 0 && name[digits - 1].isDigit() && name[digits - 1].unicode() < 0x80)
+        --digits;
+    if (digits < dot && digits > 0 && name[digits - 1] == QLatin1Char('_'))
+        return digits - 1;
+    const qsizetype extension = name.size() - dot - 1;
+    return extension >= 1 && extension <= 16 ? dot : name.size();
+}
+
+} // namespace
+
+QString cutToUtf8Bytes(QStringView text, int maxBytes) {
+    return text.left(unitsWithin(text, maxBytes)).toString();
+}
+
 QString fitFileName(const QString& path, int maxBytes) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = path.left(slash + 1);
-    const QString name = path.mid(slash + 1);
-    if (name.toUtf8().size() <= maxBytes)
+    const QStringView name = QStringView(path).mid(slash + 1);
+    // Every UTF-16 unit is at least one byte, so a name of few units fits
+    // without counting, and a huge one is only read at its two ends.
+    if (name.size() <= maxBytes / 3 || unitsWithin(name, maxBytes) == name.size())
         return path;
-    // Keep the tail that makes the name unique and typed.
-    static const QRegularExpression numberedTail(QStringLiteral("_\\d+\\.[^.]*$"));
-    static const QRegularExpression extension(QStringLiteral("\\.[^.]{1,16}$"));
-    QRegularExpressionMatch match = numberedTail.match(name);
-    if (!match.hasMatch())
-        match = extension.match(name);
-    const QString tail = match.hasMatch() ? match.captured(0) : QString();
-    QString head = name.left(name.size() - tail.size());
-    const int room = maxBytes - static_cast<int>(tail.toUtf8().size());
-    while (!head.isEmpty() && head.toUtf8().size() > room) {
-        head.chop(1);
-        if (!head.isEmpty() && head.back().isHighSurrogate())
-            head.chop(1);
+    qsizetype tail = tailStart(name);
+    qsizetype tailBytes = 0;
+    for (qsizetype i = tail; i < name.size(); ++i)
+        tailBytes += name[i].isSurrogate() ? 2 : utf8Bytes(name[i].unicode());
+    if (tailBytes > maxBytes) { // an odd name whose "extension" is all of it
+        tail = name.size();
+        tailBytes = 0;
     }
-    return folder + head + tail;
+    const QStringView head = name.left(tail);
+    const qsizetype kept = unitsWithin(head, maxBytes - tailBytes);
+    QString fitted = path.left(slash + 1);
+    fitted.append(head.left(kept)).append(name.mid(tail));
+    return fitted;
 }
 
 namespace {

@@ -54,6 +54,10 @@ private:
 // final "_N.pdf" (or the extension) whole and never splitting a character.
 QString fitFileName(const QString& path, int maxBytes = PdfWriterDriver::kMaxNameBytes);
 
+// The longest start of text that takes at most maxBytes bytes of UTF-8, never
+// splitting a character; reads no further into text than that.
+QString cutToUtf8Bytes(QStringView text, int maxBytes);
+
 // Writes bytes to a temporary file beside the path and renames it into place (over
 // a link at the path, not through it). Returns "" on success, otherwise the reason.
 QString writeFileAtomically(const QString& path, const QByteArray& bytes,

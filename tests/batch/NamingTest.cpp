@@ -5,6 +5,7 @@
 #include "batch/Report.h"
 #include "support/TempFolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,48 @@ TEST(BatchNaming, AttachmentsAreSavedUnderTheirMessagesName) {
     EXPECT_LE(longName.toUtf8().size(), 255);
     EXPECT_TRUE(longName.startsWith("Hi_3_"));
     EXPECT_TRUE(longName.endsWith(".docx"));
+}
+
+// Attachment and folder names follow the file-name rule: no invisible or
+// hidden names.
+TEST(BatchNaming, AttachmentAndFolderNamesHideNothing) {
+    EXPECT_EQ(attachmentFileName("/o/Hi_3.pdf", QString::fromUtf8("in\u202Efdp\u200B.exe")),
+              "Hi_3_in fdp .exe");
+    EXPECT_EQ(safeFolderName(".git"), "_git");
+    EXPECT_EQ(safeFolderName(QString::fromUtf8("\u2028")), "_");
+    EXPECT_EQ(pdfFileName(".", 2), "__2.pdf");
+}
+
+// The cost of a name does not grow with the subject: a subject of many
+// megabytes is named as fast as a short one, and still correctly.
+TEST(BatchNaming, HugeSubjectsAndAttachmentNamesAreNamedAtOnce) {
+    QElapsedTimer clock;
+    clock.start();
+    const QString subject = QString(20 * 1024 * 1024, QChar(0x00E9));
+    const QString name = pdfFileName(subject, 9);
+    EXPECT_EQ(name, QString(121, QChar(0x00E9)) + "_9.pdf"); // 242 + 6 bytes
+    const QString attachment =
+        attachmentFileName("/o/" + name, QString(2 * 1024 * 1024, 'a') + "_1.docx");
+    EXPECT_LE(attachment.toUtf8().size(), 255);
+    EXPECT_TRUE(attachment.endsWith("a_1.docx"));
+    EXPECT_LE(safeFolderName(subject).toUtf8().size(), 255);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// One namespace for the PDFs and the attachments of a run: a second file that
+// wants a name gets a suffix, and the suffixed name still fits.
+TEST(BatchNaming, ATakenNameGetsASuffixThatFits) {
+    NameReservations names;
+    EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1.pdf");
+    EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1-2.pdf");
+    EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1-3.pdf");
+    EXPECT_EQ(names.reserve("/o/sub/s_2_t_1.pdf", 248), "/o/sub/s_2_t_1.pdf");
+    const QString full = "/o/" + QString(250, 'n') + ".txt"; // 254 bytes
+    EXPECT_EQ(names.reserve(full, 255), full);
+    const QString second = names.reserve(full, 255);
+    EXPECT_EQ(second, "/o/" + QString(249, 'n') + "-2.txt");
+    EXPECT_EQ(names.reserve("/o/README", 255), "/o/README");
+    EXPECT_EQ(names.reserve("/o/README", 255), "/o/README-2");
 }
 
 TEST(BatchOptions, ReadsEveryOption) {
@@ -124,11 +167,25 @@ TEST(BatchProgress, ShowsCountRateAndTimeLeft) {
     EXPECT_TRUE(progressLine({}, 0, 0).contains("0/0 100%"));
 }
 
-TEST(BatchReport, QuotesFieldsThatWouldBreakALine) {
+TEST(BatchReport, QuotesFieldsThatWouldBreakALineOrRunAsAFormula) {
     EXPECT_EQ(csvField("plain"), "plain");
     EXPECT_EQ(csvField("a,b"), "\"a,b\"");
     EXPECT_EQ(csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(csvField("=1+2"), "\"'=1+2\"");
+    EXPECT_EQ(csvField("=HYPERLINK(\"http://x\",\"y\")"),
+              "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+    for (const char* start : {"+1", "-1", "@SUM(A1)", "\tx", "\rx"})
+        EXPECT_EQ(csvField(start), "\"'" + QString(start) + "\"") << start;
+    EXPECT_EQ(csvField("a=b"), "a=b");
+}
+
+// Nothing a subject holds reaches the terminal as a command to it.
+TEST(BatchProgress, TerminalTextShowsEscapesInsteadOfObeyingThem) {
+    const QString shown =
+        terminalText(QString::fromUtf8("t\x1B]0;owned\x07 \x1B[31mred\u202Eeno\r\n"));
+    EXPECT_EQ(shown, "t\\x1B]0;owned\\x07 \\x1B[31mred\\u{202E}eno\\x0D\\x0A");
+    EXPECT_EQ(terminalText(QString::fromUtf8("Relatório ✓")), QString::fromUtf8("Relatório ✓"));
 }
 
 // Pages finish out of order; the report keeps the messages' order, and a line held

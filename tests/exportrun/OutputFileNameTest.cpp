@@ -22,7 +22,7 @@ TEST(OutputFileNameTest, TheEightCharactersBecomeBlanksAndNothingElseChanges) {
     EXPECT_EQ(OutputFileName("many", 40000), "many_40000.pdf");
 }
 
-TEST(OutputFileNameTest, ControlCharactersAndDirectionMarksBecomeBlanks) {
+TEST(OutputFileNameTest, ControlFormatAndSeparatorCharactersBecomeBlanks) {
     const QString nul(QChar(0));
     EXPECT_EQ(OutputFileName("nul" + nul + "after", 1), "nul after_1.pdf");
     EXPECT_EQ(OutputFileName("line\nend\r\tx\x1B[31m\x7F", 2), "line end  x [31m _2.pdf");
@@ -30,9 +30,14 @@ TEST(OutputFileNameTest, ControlCharactersAndDirectionMarksBecomeBlanks) {
     for (const int mark : {0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067,
                            0x2068, 0x2069, 0x0085})
         EXPECT_EQ(OutputFileName(QString(QChar(mark)), 4), " _4.pdf") << mark;
-    // Characters that only look alike stay.
+    // Characters that only look alike stay; invisible ones (format characters,
+    // a tag character outside the first plane) and the separators do not.
     EXPECT_EQ(OutputFileName(QString::fromUtf8("\u2215\u00A0\u200B"), 5),
-              QString::fromUtf8("\u2215\u00A0\u200B_5.pdf"));
+              QString::fromUtf8("\u2215\u00A0 _5.pdf"));
+    EXPECT_EQ(OutputFileName(QString::fromUtf8("a\uFEFFb\u061Cc\u2028d\u2029e\U000E0041f"), 6),
+              "a b c d e f_6.pdf");
+    // A leading dot would hide the file.
+    EXPECT_EQ(OutputFileName(".profile", 7), "_profile_7.pdf");
 }
 
 TEST(OutputFileNameTest, ALongNameIsCutBeforeItsNumberToLeaveRoomBesideIt) {
