@@ -70,8 +70,15 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
     if (!item.cc.trimmed().isEmpty())
         line(QStringLiteral("Cc:"), item.cc.trimmed());
     line(QStringLiteral("Subject:"), item.subject);
-    if (!attachmentNames.isEmpty())
-        line(QStringLiteral("Attachments:"), attachmentNames.join(QStringLiteral("; ")));
+    if (!attachmentNames.isEmpty()) {
+        // Each name in an isolate of its own: a mark that turns the direction of
+        // the text in one name ends with that name instead of turning the rest.
+        QStringList isolated;
+        for (const QString& name : std::as_const(attachmentNames))
+            isolated << QStringLiteral("<bdi>") + escapeHtml(name) + QStringLiteral("</bdi>");
+        header += QStringLiteral("<tr><th>Attachments:</th><td>%1</td></tr>\n")
+                      .arg(isolated.join(QStringLiteral("; ")));
+    }
     if (!pictures.omitted().isEmpty())
         line(QStringLiteral("Pictures not shown:"), pictures.omitted().join(QStringLiteral("; ")));
 

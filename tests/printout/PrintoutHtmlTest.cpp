@@ -33,7 +33,8 @@ AttachmentContent picture(const QString& fileName, const QString& contentId,
 QStringList headerLines(const QString& html) {
     QStringList lines;
     static const QRegularExpression row("<tr><th>([^<]*)</th><td>([^<]*)</td></tr>");
-    for (auto it = row.globalMatch(html); it.hasNext();) {
+    const QString plain = QString(html).remove("<bdi>").remove("</bdi>");
+    for (auto it = row.globalMatch(plain); it.hasNext();) {
         const auto m = it.next();
         lines << m.captured(1) + " " + m.captured(2);
     }
@@ -72,7 +73,17 @@ TEST(PrintoutHeader, EscapesEveryValue) {
     EXPECT_FALSE(html.contains("<b>"));
     EXPECT_TRUE(html.contains("<title>&lt;script&gt;x()&lt;/script&gt; &amp; &quot;quoted&quot; "
                               "%1</title>"));
-    EXPECT_TRUE(html.contains("<td>a&lt;b&gt;.png</td>"));
+    EXPECT_TRUE(html.contains("<td><bdi>a&lt;b&gt;.png</bdi></td>"));
+}
+
+// A mark that turns the direction in one attachment's name ends with that name:
+// the names after it read as they are.
+TEST(PrintoutHeader, EachAttachmentNameIsIsolated) {
+    ItemContent item = sampleItem();
+    item.attachments = {picture(QString::fromUtf8("in\u202Efdp.exe"), ""),
+                        picture("notes.png", "")};
+    EXPECT_TRUE(printoutHtml(item).html.contains(
+        QString::fromUtf8("<td><bdi>in\u202Efdp.exe</bdi>; <bdi>notes.png</bdi></td>")));
 }
 
 TEST(PrintoutBody, PlainTextIsEscapedAndKeepsItsLineBreaksAndWraps) {
