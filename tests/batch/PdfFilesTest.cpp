@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace pendrel;
 using namespace pendrel::batch;
@@ -45,6 +47,18 @@ TEST(BatchPdfFiles, OnlyAWholePdfCountsAsDone) {
     for (qsizetype i = pdf.size() / 3; i < pdf.size() * 2 / 3; ++i)
         holed[i] = '\0';
     EXPECT_FALSE(isCompletePdf(t.write("holed.pdf", holed)));
+    // A cross-reference table the file does not hold where it says: the reader
+    // would have to rebuild it, so the file is not the one that was written.
+    QByteArray moved = pdf;
+    ASSERT_GT(moved.lastIndexOf("startxref\n"), 0);
+    const qsizetype at = moved.lastIndexOf("startxref\n") + 10;
+    const qsizetype end = moved.indexOf('\n', at);
+    const QByteArray offset = QByteArray::number(moved.mid(at, end - at).toLongLong() + 7);
+    moved.replace(at, end - at, offset);
+    EXPECT_FALSE(isCompletePdf(t.write("moved-xref.pdf", moved)));
+    // Nor is a link to a whole PDF elsewhere.
+    ASSERT_TRUE(QFile::link(t.file("whole.pdf"), t.file("link.pdf")));
+    EXPECT_FALSE(isCompletePdf(t.file("link.pdf")));
 }
 
 TEST(BatchPdfFiles, WritingReplacesWholeAndLeavesNoTemporary) {
@@ -58,6 +72,43 @@ TEST(BatchPdfFiles, WritingReplacesWholeAndLeavesNoTemporary) {
     EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     EXPECT_NE(writeWholeFile(t.file("no-such-folder/x.pdf"), "x"), "");
+}
+
+// A write that fails half-way (here the file size limit, as a full disk would)
+// leaves neither the file nor its hidden temporary.
+TEST(BatchPdfFiles, AFailedWriteLeavesNothingBehind) {
+    test::TempFolder t;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 0; // the first byte does not fit
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString reason = writeWholeFile(t.file("big.pdf"), QByteArray(10000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(reason, "");
+    EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+// Below the output folder nothing is followed: a folder link planted there is
+// refused, and what it points to stays untouched.
+TEST(BatchPdfFiles, AFolderLinkBelowTheOutputFolderIsNotFollowed) {
+    test::TempFolder t;
+    QDir().mkpath(t.file("out/Inbox"));
+    QDir().mkpath(t.file("elsewhere"));
+    ASSERT_TRUE(QFile::link(t.file("elsewhere"), t.file("out/Inbox/Sent")));
+    QString reason;
+    EXPECT_FALSE(openFolderBelow(t.file("out"), "Inbox/Sent", &reason).isOpen());
+    EXPECT_TRUE(reason.contains("link")) << reason.toStdString();
+    EXPECT_FALSE(openFolderBelow(t.file("out"), "Inbox/Sent/New", &reason).isOpen());
+    EXPECT_FALSE(openFolderBelow(t.file("out"), "Inbox/../../elsewhere", &reason).isOpen());
+    EXPECT_TRUE(QDir(t.file("elsewhere")).isEmpty());
+    // Missing folders are made, one below the other.
+    const OpenFolder made = openFolderBelow(t.file("out"), "Inbox/Projects/2024", &reason);
+    ASSERT_TRUE(made.isOpen()) << reason.toStdString();
+    EXPECT_EQ(writeWholeFile(made, "a.pdf", "x"), "");
+    EXPECT_TRUE(QFile::exists(t.file("out/Inbox/Projects/2024/a.pdf")));
 }
 
 TEST(BatchPdfFiles, TemporariesOfDeadRunsAreCleanedUp) {
