@@ -1,10 +1,10 @@
 #include "batch/BatchRun.h"
 
-#include "batch/OutputNames.h"
-#include "batch/PdfFiles.h"
 #include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
+#include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
+#include "platform/PdfWriterDriver.h"
 #include "printout/PrintoutHtml.h"
 
 #include <QDir>
@@ -19,7 +19,14 @@ struct BatchRun::Pending {
     QString folder;
     QString subject;
     QString path;
+    // The PDF's folder below the output folder ("" for the output folder) and
+    // its name there.
+    QString relativeFolder;
+    QString name;
     QList<mail::AttachmentContent> attachments;
+    // With --attachments save: the name reserved for each attachment, "" for
+    // one that is not saved.
+    QStringList savedNames;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -30,7 +37,7 @@ BatchRun::~BatchRun() = default;
 
 void BatchRun::say(const QString& line) {
     bar_.clear();
-    std::fprintf(messages_, "%s\n", qPrintable(line));
+    std::fprintf(messages_, "%s\n", qPrintable(terminalText(line)));
     std::fflush(messages_);
 }
 
@@ -45,31 +52,51 @@ void BatchRun::record(qint64 number, const QString& source, const QString& folde
         ++counts_.failed;
         const QString where =
             folder.isEmpty() ? source : source + QStringLiteral(" (") + folder + QLatin1Char(')');
-        say(QStringLiteral("pendrel-export: %1: \"%2\": %3").arg(where, subject, reason));
+        // A subject of megabytes is named by its start, not printed whole.
+        constexpr qsizetype kShownSubject = 200;
+        const QString shown = subject.size() > kShownSubject
+                                  ? subject.left(kShownSubject) + QStringLiteral("...")
+                                  : subject;
+        say(QStringLiteral("pendrel-export: %1: \"%2\": %3").arg(where, shown, reason));
     }
     report_->add(number, {source, folder, subject, pdf, status, reason});
     bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
 }
 
-bool BatchRun::prepareFolder(const QString& folder, QString* reason) {
-    if (preparedFolders_.contains(folder))
-        return true;
-    if (!QDir().mkpath(folder)) {
-        *reason = QStringLiteral("the folder %1 cannot be made").arg(folder);
-        return false;
+OpenFolder BatchRun::openFolder(const QString& relative, QString* reason) {
+    OpenFolder folder = openFolderBelow(output_, relative, reason);
+    if (!folder.isOpen()) {
+        const QString where = relative.isEmpty() ? output_ : output_ + QLatin1Char('/') + relative;
+        *reason = where + QStringLiteral(": ") + *reason;
+        return folder;
     }
-    removeAbandonedTemporaries(folder);
-    preparedFolders_.insert(folder);
-    return true;
+    if (!preparedFolders_.contains(relative)) {
+        removeAbandonedTemporaries(folder);
+        preparedFolders_.insert(relative);
+    }
+    return folder;
+}
+
+bool BatchRun::stopSeen(const std::atomic<bool>& stop) {
+    if (stop && !stopping_) {
+        stopping_ = true;
+        sinceStop_.start();
+        if (settings_.stopping)
+            settings_.stopping();
+    }
+    return stop;
 }
 
 int BatchRun::run(const std::atomic<bool>& stop) {
     clock_.start();
     const Options& o = settings_.options;
-    const QString output = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
+    stop_ = &stop;
+    output_ = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     QString reason;
-    if (!prepareFolder(output, &reason)) {
-        say(QStringLiteral("pendrel-export: ") + reason);
+    if (!QDir().mkpath(output_) || !openFolder({}, &reason).isOpen()) {
+        say(QStringLiteral("pendrel-export: ") +
+            (reason.isEmpty() ? QStringLiteral("the folder %1 cannot be made").arg(output_)
+                              : reason));
         return 1;
     }
     report_ = std::make_unique<Report>(o.report);
@@ -82,7 +109,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     std::vector<ScannedSource> sources;
     bool sourceFailed = false;
     for (const QString& path : o.sources) {
-        if (stop)
+        if (stopSeen(stop))
             break;
         ScannedSource source = scanSource(path, settings_.scan);
         if (!source.failure.isEmpty()) {
@@ -103,14 +130,14 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     }
     bar_.update(counts_, total_, 0, true);
     qint64 number = 0;
-    bool interrupted = stop;
+    bool interrupted = stopSeen(stop);
     for (const ScannedSource& source : sources) {
         if (interrupted)
             break;
         for (const SourceMessage& message : source.messages) {
             while (!pool_->hasFreePage() && !stop)
                 pool_->waitForProgress();
-            if (stop) {
+            if (stopSeen(stop)) {
                 interrupted = true;
                 break;
             }
@@ -122,10 +149,17 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     }
     if (interrupted)
         say(QStringLiteral("pendrel-export: interrupted; finishing the PDFs being written"));
+    // After a stop the PDFs in flight are finished, yet a page that takes much
+    // longer (a message of megabytes) is not waited for: its message is left
+    // for --resume.
+    constexpr qint64 kStopPatienceMs = 10000;
     while (pool_->busyPages() > 0) {
+        if (stopSeen(stop) && sinceStop_.elapsed() > kStopPatienceMs)
+            break;
         pool_->waitForProgress();
         bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
     }
+    stopSeen(stop);
     pool_.reset();
     report_->finish();
 
@@ -153,29 +187,53 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
                failure.description());
         return;
     }
-    Pending pending{number,
-                    source.path,
-                    message.folder,
-                    content.subject,
-                    pdfPath(QFileInfo(o.output).absoluteFilePath(), message.folder, o.tree,
-                            content.subject, number),
-                    {}};
+    // A stop asked for while a large message was read starts nothing more.
+    if (stopSeen(*stop_))
+        return;
+    // The PDF's name and its attachments' are taken before anything is written,
+    // in the messages' order: a later file never takes an earlier one's name.
+    Pending pending;
+    pending.number = number;
+    pending.source = source.path;
+    pending.folder = message.folder;
+    pending.subject = content.subject;
+    pending.path = names_.reserve(pdfPath(output_, message.folder, o.tree, content.subject, number),
+                                  pdfexport::kMaxFileNameBytes);
+    const QFileInfo where(pending.path);
+    const QString relative = QDir(output_).relativeFilePath(where.absolutePath());
+    pending.relativeFolder = relative == QStringLiteral(".") ? QString() : relative;
+    pending.name = where.fileName();
+    if (o.attachments == AttachmentMode::Save) {
+        for (const mail::AttachmentContent& attachment : content.attachments) {
+            QString name;
+            if (!attachment.embeddedItem && !attachment.data.isNull()) {
+                const QString wanted = where.absolutePath() + QLatin1Char('/') +
+                                       attachmentFileName(pending.path, attachment.fileName);
+                name = QFileInfo(names_.reserve(wanted, platform::PdfWriterDriver::kMaxNameBytes))
+                           .fileName();
+            }
+            pending.savedNames << name;
+        }
+    }
     QString reason;
-    if (!isInside(pending.path, o.output))
+    OpenFolder folder;
+    if (!isInside(pending.path, output_))
         reason = QStringLiteral("its name would leave the output folder");
     else
-        prepareFolder(QFileInfo(pending.path).absolutePath(), &reason);
+        folder = openFolder(pending.relativeFolder, &reason);
     if (!reason.isEmpty()) {
         record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason);
         return;
     }
-    if (o.resume && isCompletePdf(pending.path)) {
+    if (o.resume && isCompletePdf(folder, pending.name)) {
         record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("skipped"), QStringLiteral("already complete"));
         return;
     }
     const platform::PageDocument page = printout::printoutHtml(content);
+    if (stopSeen(*stop_))
+        return;
     if (o.attachments != AttachmentMode::List)
         pending.attachments = std::move(content.attachments);
     pool_->start(
@@ -184,25 +242,17 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         });
 }
 
-QString BatchRun::saveAttachments(const Pending& pending) {
-    QSet<QString> used;
-    for (const mail::AttachmentContent& attachment : pending.attachments) {
-        if (attachment.embeddedItem || attachment.data.isNull())
+QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& folder,
+                                  QStringList* saved) {
+    for (qsizetype i = 0; i < pending.attachments.size(); ++i) {
+        const QString name = pending.savedNames.value(i);
+        if (name.isEmpty())
             continue;
-        const QString first = attachmentFileName(pending.path, attachment.fileName);
-        QString name = first;
-        for (int n = 2; used.contains(name); ++n) {
-            const QFileInfo info(first);
-            name = info.suffix().isEmpty() ? QStringLiteral("%1-%2").arg(first).arg(n)
-                                           : QStringLiteral("%1-%2.%3")
-                                                 .arg(info.completeBaseName())
-                                                 .arg(n)
-                                                 .arg(info.suffix());
-        }
-        used.insert(name);
-        const QString path = QFileInfo(pending.path).absolutePath() + QLatin1Char('/') + name;
-        if (const QString reason = writeWholeFile(path, attachment.data); !reason.isEmpty())
-            return QStringLiteral("the attachment %1 could not be saved: %2").arg(path, reason);
+        if (const QString reason = writeWholeFile(folder, name, pending.attachments[i].data);
+            !reason.isEmpty())
+            return QStringLiteral("the attachment %1 could not be saved: %2")
+                .arg(QFileInfo(pending.path).absolutePath() + QLatin1Char('/') + name, reason);
+        *saved << name;
     }
     return {};
 }
@@ -222,13 +272,26 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
             return failed(f.description());
         }
     }
+    // The folder is opened again: whatever was planted in the meantime is not
+    // followed.
+    QString reason;
+    const OpenFolder folder = openFolder(pending.relativeFolder, &reason);
+    if (!folder.isOpen())
+        return failed(reason);
     // The attachments go first: a PDF under its final name means its message is
     // done, attachments included, and --resume relies on that.
+    QStringList saved;
     if (mode == AttachmentMode::Save)
-        if (const QString reason = saveAttachments(pending); !reason.isEmpty())
-            return failed(reason);
-    if (const QString reason = writeWholeFile(pending.path, pdf); !reason.isEmpty())
+        reason = saveAttachments(pending, folder, &saved);
+    if (reason.isEmpty())
+        reason = writeWholeFile(folder, pending.name, pdf);
+    if (!reason.isEmpty()) {
+        // A failed message leaves none of its files: attachments without their PDF
+        // would pass for part of a finished message.
+        for (const QString& name : saved)
+            removeFile(folder, name);
         return failed(reason);
+    }
     record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
            QStringLiteral("exported"), {});
 }

@@ -4,6 +4,8 @@
 // whole under its final name, with its attachments as asked. Failures of one
 // message or one source are reported and the run goes on.
 #include "batch/Options.h"
+#include "batch/OutputNames.h"
+#include "batch/PdfFiles.h"
 #include "batch/Progress.h"
 #include "batch/RenderPool.h"
 #include "batch/SourceScan.h"
@@ -12,6 +14,7 @@
 #include <QSet>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 namespace pendrel::batch {
 
@@ -24,6 +27,8 @@ struct RunSettings {
     // Whether the web engine's helper processes may write to standard error
     // (see QuietHelperProcesses.h).
     bool engineDiagnostics = false;
+    // Called once when the run sees its stop request and starts nothing new.
+    std::function<void()> stopping;
 };
 
 class BatchRun {
@@ -42,8 +47,9 @@ private:
     struct Pending;
     void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number);
     void complete(const Pending& pending, QByteArray pdf, const QString& failure);
-    QString saveAttachments(const Pending& pending);
-    bool prepareFolder(const QString& folder, QString* reason);
+    QString saveAttachments(const Pending& pending, const OpenFolder& folder, QStringList* saved);
+    OpenFolder openFolder(const QString& relative, QString* reason);
+    bool stopSeen(const std::atomic<bool>& stop);
     void record(qint64 number, const QString& source, const QString& folder, const QString& subject,
                 const QString& pdf, const QString& status, const QString& reason);
     void say(const QString& line);
@@ -56,6 +62,11 @@ private:
     QElapsedTimer clock_;
     Counts counts_;
     qint64 total_ = 0;
+    QString output_;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool stopping_ = false;
+    QElapsedTimer sinceStop_;
+    NameReservations names_;
     QSet<QString> preparedFolders_;
 };
 

@@ -109,11 +109,12 @@ QString helpText() {
         "                           subject, pdf, status, reason\n"
         "  -h, --help               show this text\n"
         "\n"
-        "Ctrl+C finishes the PDFs being written and stops; run again with --resume to\n"
-        "go on. A PDF is only ever seen whole under its name.\n"
+        "Ctrl+C (or SIGTERM) finishes the PDFs being written and stops within 2 s; run\n"
+        "again with --resume to go on. A PDF is only ever seen whole under its name.\n"
         "\n"
         "Exit status: 0 when every message was exported (or already was), 1 when some\n"
-        "message or source failed or the run was interrupted, 2 for bad usage.\n");
+        "message or source failed, 130 (Ctrl+C) or 143 (SIGTERM) when a signal stopped\n"
+        "the run, 2 for bad usage.\n");
 }
 
 } // namespace pendrel::batch

@@ -3,6 +3,8 @@
 // printer hand-off. See helpText() for the usage.
 #include "batch/BatchRun.h"
 #include "batch/Options.h"
+#include "batch/Progress.h"
+#include "batch/StopSignals.h"
 #include "platform/ChromiumFlags.h"
 
 #include <QFile>
@@ -10,23 +12,13 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QThread>
-#include <atomic>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<bool> stopRequested{false};
-
-// The first Ctrl+C asks the run to finish what it is writing; a second one ends
-// the program at once, as the user then means.
-extern "C" void onStopSignal(int signal) {
-    stopRequested = true;
-    std::signal(signal, SIG_DFL);
-}
 
 // The program's own reports: standard error as the program found it. While the
 // web engine starts its helper processes, standard error itself is /dev/null
@@ -48,7 +40,8 @@ std::FILE* ownErrorStream() {
 // run from scripts keeps that stream for its own reports.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(ownErrorStream(), "pendrel-export: %s\n", qPrintable(text));
+        std::fprintf(ownErrorStream(), "pendrel-export: %s\n",
+                     qPrintable(pendrel::batch::terminalText(text)));
 }
 
 QString converterPath() {
@@ -86,12 +79,16 @@ int main(int argc, char** argv) {
     platform::prepareWebEngine();
     QGuiApplication application(argc, argv);
 
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    // A run that has not stopped starting work 1.5 s after the signal is ended
+    // then, so a stop never takes longer than 2 s to be obeyed.
+    batch::stopsignals::install(std::chrono::milliseconds(1500), ::fileno(ownErrorStream()));
     batch::RunSettings settings;
     settings.options = parsed.options;
     settings.scan.converter = converterPath();
     settings.engineDiagnostics = !qEnvironmentVariableIsEmpty("PENDREL_DEBUG");
+    settings.stopping = batch::stopsignals::answered;
     batch::BatchRun run(settings, ownErrorStream());
-    return run.run(stopRequested);
+    const int status = run.run(batch::stopsignals::requested());
+    // A stopped run ends as the signal's status, the way shells expect.
+    return batch::stopsignals::exitStatus() != 0 ? batch::stopsignals::exitStatus() : status;
 }

@@ -185,7 +185,7 @@ TEST(BatchCommandLine, AKilledRunResumesToTheFullSetAndAResumeWritesNothingNew) 
 }
 
 // Ctrl+C: the PDFs being rendered are finished, nothing new starts, and the run
-// says so in its exit code.
+// says so in its exit code (128 + the signal's number).
 TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
     test::TempFolder t;
     const QString out = t.file("out");
@@ -205,7 +205,7 @@ TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
     ::kill(-static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.exitCode(), 130); // as a shell reports a run ended by Ctrl+C
     const QString said = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(said.contains("interrupted")) << said.toStdString();
     EXPECT_TRUE(said.contains("--resume")) << said.toStdString();
@@ -319,6 +319,107 @@ TEST(BatchCommandLine, HostileSubjectsStayInsideTheOutputFolder) {
     // Nothing beside the output folder or the source.
     EXPECT_EQ(filesBelow(t.path()).size(), inside.size() + 1)
         << filesBelow(t.path()).join('\n').toStdString();
+}
+
+// One namespace for a run's PDFs and saved attachments: an attachment whose
+// name is another message's PDF, and two attachments whose long names are the
+// same, each keep their own file, and the report names what was written.
+TEST(BatchCommandLine, NoFileOfARunTakesAnothersName) {
+    test::TempFolder t;
+    const QByteArray longName = QByteArray(296, 'n') + ".bin"; // 300 bytes
+    const auto part = [](const QByteArray& name, const QByteArray& content) {
+        return "--BB\nContent-Type: application/octet-stream\n"
+               "Content-Disposition: attachment; filename=\"" +
+               name + "\"\n\n" + content + "\n";
+    };
+    const QByteArray box =
+        "From x Mon Jan  1 00:00:00 2024\n" + message("s_2_t") +
+        "\nFrom x Mon Jan  1 00:00:00 2024\n" +
+        message("s", "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"BB\"\n",
+                "--BB\nContent-Type: text/plain\n\nThree files.\n" + part("t_1.pdf", "not a pdf") +
+                    part(longName, "first long") + part(longName, "second long") + "--BB--\n") +
+        "\n";
+    const QString out = t.file("out");
+    const Outcome run = runExport({t.write("box.mbox", box), "--output", out, "--attachments",
+                                   "save", "--quiet", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList files = filesBelow(out);
+    EXPECT_EQ(files.size(), 5) << files.join('\n').toStdString();
+    // Message 1's PDF is its own, the attachment got the suffix.
+    ASSERT_TRUE(batch::isCompletePdf(out + "/s_2_t_1.pdf"));
+    EXPECT_TRUE(pdfText(out + "/s_2_t_1.pdf").contains("s_2_t"));
+    EXPECT_TRUE(batch::isCompletePdf(out + "/s_2.pdf"));
+    QFile moved(out + "/s_2_t_1-2.pdf");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "not a pdf");
+    QStringList contents;
+    for (const QString& f : files) {
+        EXPECT_LE(f.toUtf8().size(), 255) << f.toStdString();
+        if (f.endsWith(".bin")) {
+            QFile file(out + "/" + f);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            contents << QString::fromUtf8(file.readAll());
+        }
+    }
+    contents.sort();
+    EXPECT_EQ(contents, QStringList({"first long", "second long"}));
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll().count(",exported,"), 2);
+}
+
+// --tree beside a folder link planted in the output folder under a store
+// folder's name: nothing goes through it, each message fails with its reason,
+// and the subjects reach neither the terminal as commands nor the report as
+// formulas.
+TEST(BatchCommandLine, APlantedFolderLinkIsNotFollowedAndNothingIsInjected) {
+    test::TempFolder t;
+    const QByteArray escapes =
+        "=?UTF-8?B?" + QByteArray("\x1b]0;owned\x07\x1b[31mred").toBase64() + "?=";
+    const QByteArray box = "From x Mon Jan  1 00:00:00 2024\n" + message("=1+2") +
+                           "\nFrom x Mon Jan  1 00:00:00 2024\n" + message(escapes) + "\n";
+    const QString source = t.write("in/Inbox.mbox", box);
+    QDir().mkpath(t.file("out"));
+    QDir().mkpath(t.file("elsewhere"));
+    ASSERT_TRUE(QFile::link(t.file("elsewhere"), t.file("out/Inbox")));
+    const Outcome run = runExport({source, "--output", t.file("out"), "--tree", "--attachments",
+                                   "save", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(QDir(t.file("elsewhere")).isEmpty());
+    EXPECT_TRUE(run.err.contains("link")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains('\x1b'));
+    EXPECT_FALSE(run.err.contains('\x07'));
+    EXPECT_TRUE(run.err.contains("\\x1B]0;owned\\x07")) << run.err.toStdString();
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray csv = report.readAll();
+    EXPECT_TRUE(csv.contains(",\"'=1+2\",")) << csv.toStdString();
+    EXPECT_EQ(csv.count(",failed,"), 2);
+}
+
+// A stop asked for while the run is busy with one huge message (reading and
+// laying out an 80 MB subject takes several seconds) is obeyed within 2 s, and
+// the run ends as stopped by the signal, never as a success.
+TEST(BatchCommandLine, TheFirstTerminateStopsABusyRunWithinTwoSeconds) {
+    test::TempFolder t;
+    const QString source = t.write("huge.mbox", "From x Mon Jan  1 00:00:00 2024\n" +
+                                                    message(QByteArray(80 << 20, 'x')) + "\n");
+    const QString out = t.file("out");
+    QProcess process;
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), {source, "--output", out, "--quiet"});
+    ASSERT_TRUE(process.waitForStarted());
+    QThread::msleep(1000);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_TRUE(process.waitForFinished(10000));
+    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 143);
+    EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
+    for (const QString& f : filesBelow(out))
+        EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString(); // no temporary left behind
 }
 
 TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
