@@ -4,6 +4,7 @@
 #include "platform/PdfWriterDriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace pendrel::batch {
@@ -60,8 +61,8 @@ QString attachmentFileName(const QString& pdfPath, const QString& attachmentName
 }
 
 QString NameReservations::reserve(const QString& path, int maxBytes) {
-    if (!taken_.contains(path)) {
-        taken_.insert(path);
+    if (!taken_.contains(QFile::encodeName(path))) {
+        taken_.insert(QFile::encodeName(path));
         return path;
     }
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -75,8 +76,8 @@ QString NameReservations::reserve(const QString& path, int maxBytes) {
         const QString tail = QLatin1Char('-') + QString::number(n) + extension;
         const int room = maxBytes - static_cast<int>(tail.toUtf8().size());
         const QString candidate = folder + platform::cutToUtf8Bytes(stem, room) + tail;
-        if (!taken_.contains(candidate)) {
-            taken_.insert(candidate);
+        if (!taken_.contains(QFile::encodeName(candidate))) {
+            taken_.insert(QFile::encodeName(candidate));
             return candidate;
         }
     }

@@ -39,7 +39,9 @@ public:
     QString reserve(const QString& path, int maxBytes);
 
 private:
-    QSet<QString> taken_;
+    // By the bytes the file system gets: two texts that encode alike (broken
+    // UTF-16 among them) are one name.
+    QSet<QByteArray> taken_;
 };
 
 // Whether path lies below folder once "." and ".." are resolved.

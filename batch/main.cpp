@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "pendrel-export: %s\nTry \"pendrel-export --help\" for the usage.\n",
-                     qPrintable(parsed.error));
+                     qPrintable(batch::terminalText(parsed.error)));
         return 2;
     }
 

@@ -106,6 +106,12 @@ TEST(BatchNaming, ATakenNameGetsASuffixThatFits) {
     EXPECT_EQ(second, "/o/" + QString(249, 'n') + "-2.txt");
     EXPECT_EQ(names.reserve("/o/README", 255), "/o/README");
     EXPECT_EQ(names.reserve("/o/README", 255), "/o/README-2");
+    // Broken UTF-16 that the file system gets as the same bytes is the same name.
+    const QString broken = QString("/o/x") + QChar(0xD800) + ".txt";
+    const QString alsoBroken = QString("/o/x") + QChar(0xD801) + ".txt";
+    ASSERT_EQ(QFile::encodeName(broken), QFile::encodeName(alsoBroken));
+    EXPECT_EQ(names.reserve(broken, 255), broken);
+    EXPECT_EQ(names.reserve(alsoBroken, 255), QString("/o/x") + QChar(0xD801) + "-2.txt");
 }
 
 TEST(BatchOptions, ReadsEveryOption) {
