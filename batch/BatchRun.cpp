@@ -147,6 +147,9 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         if (interrupted)
             break;
     }
+    // A stop seen while the last message was read or laid out ends the loop as
+    // if it were done: it is an interruption all the same.
+    interrupted = interrupted || stopSeen(stop);
     if (interrupted)
         say(QStringLiteral("pendrel-export: interrupted; finishing the PDFs being written"));
     // After a stop the PDFs in flight are finished, yet a page that takes much

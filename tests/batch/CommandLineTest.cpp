@@ -417,7 +417,8 @@ TEST(BatchCommandLine, TheFirstTerminateStopsABusyRunWithinTwoSeconds) {
     EXPECT_LT(stopping.elapsed(), 2000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 143);
-    EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
+    const QByteArray said = process.readAllStandardError();
+    EXPECT_TRUE(said.contains("interrupted")) << said.toStdString();
     for (const QString& f : filesBelow(out))
         EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString(); // no temporary left behind
 }
