@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
@@ -22,9 +23,16 @@ namespace {
 
 using outlook::Folder;
 
+// Whether an item that cannot be opened is damaged, rather than written with a
+// property type the store reader does not know: the contacts of some real stores
+// fail that way, whole and unharmed, and are no mail.
+bool isDamage(const Failure& failure) {
+    return !failure.description().contains(QStringLiteral("unsupported value type"));
+}
+
 struct StoreWalk {
     std::vector<SourceMessage>& out;
-    int unreadable = 0;
+    int unknownKind = 0;
 
     void folder(Folder& folder, const QString& path) {
         if (auto items = folder.Items()) {
@@ -33,8 +41,19 @@ struct StoreWalk {
                 try {
                     if (items->Item(i)->Class() != outlook::ItemClass::Mail)
                         continue;
-                } catch (const Failure&) {
-                    ++unreadable;
+                } catch (const Failure& failure) {
+                    if (!isDamage(failure)) {
+                        ++unknownKind;
+                        continue;
+                    }
+                    // A damaged item may well be mail: it is a failure of its own,
+                    // in its place.
+                    const QString reason = QStringLiteral("item %1 of %2 cannot be read: %3")
+                                               .arg(i)
+                                               .arg(count)
+                                               .arg(failure.description());
+                    out.push_back(
+                        {path, [reason]() -> mail::ItemContent { throw Failure(reason); }});
                     continue;
                 }
                 out.push_back({path, [items, i] { return items->Item(i)->content(); }});
@@ -67,9 +86,9 @@ void scanStore(ScannedSource& source) {
     held->root = held->session->Folders()->GetLast();
     StoreWalk walk{source.messages};
     walk.folder(*held->root, QString());
-    if (walk.unreadable > 0)
-        source.notice =
-            QStringLiteral("%1 items whose kind cannot be read were left out").arg(walk.unreadable);
+    if (walk.unknownKind > 0)
+        source.notice = QStringLiteral("%1 items whose kind cannot be read were left out")
+                            .arg(walk.unknownKind);
     source.keepAlive = held;
 }
 
@@ -106,6 +125,29 @@ qint64 listedExpressMessages(const QString& path) {
     return qFromLittleEndian<quint32>(bytes.constData());
 }
 
+// The messages the converter names as left out, one reason each, from its lines
+// `DBXToEML: "<file>": left out the message 0000EAD4.eml: <why>` (or "... the
+// message at offset 0x0000EAD4: <why>").
+QStringList lostExpressMessages(const QString& said, const QString& path) {
+    const QString marker =
+        QStringLiteral("DBXToEML: \"") + path + QStringLiteral("\": left out the message ");
+    static const QRegularExpression named(QStringLiteral("^([0-9A-Fa-f]{8})\\.eml$"));
+    QStringList lost;
+    for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(marker))
+            continue;
+        const QString rest = line.mid(marker.size());
+        const qsizetype colon = rest.indexOf(QStringLiteral(": "));
+        QString which = colon < 0 ? rest : rest.left(colon);
+        if (const QRegularExpressionMatch m = named.match(which); m.hasMatch())
+            which = QStringLiteral("at offset 0x") + m.captured(1).toUpper();
+        lost << QStringLiteral("the message %1 was left out: %2")
+                    .arg(which,
+                         colon < 0 ? QStringLiteral("it cannot be read") : rest.mid(colon + 2));
+    }
+    return lost;
+}
+
 void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     auto work = std::make_shared<QTemporaryDir>();
     if (!work->isValid())
@@ -115,23 +157,39 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     QProcess converter;
     converter.setProcessChannelMode(QProcess::MergedChannels);
     converter.start(settings.converter, {source.path, work->path()});
-    if (!converter.waitForFinished(-1) || converter.exitStatus() != QProcess::NormalExit ||
-        converter.exitCode() != 0) {
-        QString said = QString::fromLocal8Bit(converter.readAll()).trimmed();
-        said.remove(QStringLiteral("DBXToEML: "));
-        throw Failure(said.isEmpty() ? QStringLiteral("the converter failed") : said);
-    }
-    scanMessageFolder(source, work->path(), QFileInfo(source.path).completeBaseName());
+    const bool ended =
+        converter.waitForFinished(-1) && converter.exitStatus() == QProcess::NormalExit;
+    const QString said = QString::fromLocal8Bit(converter.readAll()).trimmed();
+    const auto converterFailure = [&] {
+        QString last = said.section(QLatin1Char('\n'), -1);
+        last.remove(QStringLiteral("DBXToEML: "));
+        return Failure(last.isEmpty() ? QStringLiteral("the converter failed") : last);
+    };
+    // 1 means that some messages were lost: the ones written are whole (the
+    // converter checks each against the file's index), so they are exported.
+    if (!ended || (converter.exitCode() != 0 && converter.exitCode() != 1))
+        throw converterFailure();
+    const QString folder = QFileInfo(source.path).completeBaseName();
+    scanMessageFolder(source, work->path(), folder);
     source.keepAlive = work;
-    // The folder file's header says how many messages it holds: fewer taken out
-    // means the file is damaged and messages are lost.
+    const auto readable = static_cast<qint64>(source.messages.size());
+    // Each message the converter names as lost is a failure of its own.
+    const QStringList lost = lostExpressMessages(said, source.path);
+    for (const QString& reason : lost)
+        source.messages.push_back(
+            {folder, [reason]() -> mail::ItemContent { throw Failure(reason); }});
+    if (converter.exitCode() != 0 && lost.isEmpty() && readable == 0)
+        throw converterFailure(); // not a message folder, or nothing of it could be read
+    // The folder file's header says how many messages it holds: fewer accounted
+    // for means the file is damaged and messages are lost that nobody can name.
     const qint64 listed = listedExpressMessages(source.path);
-    const auto found = static_cast<qint64>(source.messages.size());
-    if (found < listed)
+    if (readable + lost.size() < listed)
         source.failure = QStringLiteral("the file is damaged: it lists %1 messages and %2 could "
                                         "be read")
                              .arg(listed)
-                             .arg(found);
+                             .arg(readable);
+    else if (converter.exitCode() != 0 && lost.isEmpty())
+        source.failure = converterFailure().description();
 }
 
 void scanMbox(ScannedSource& source) {
