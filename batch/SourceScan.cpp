@@ -33,6 +33,7 @@ bool isDamage(const Failure& failure) {
 struct StoreWalk {
     std::vector<SourceMessage>& out;
     int unknownKind = 0;
+    QStringList lostFolders;
 
     void folder(Folder& folder, const QString& path) {
         if (auto items = folder.Items()) {
@@ -60,6 +61,11 @@ struct StoreWalk {
             }
         }
         if (auto folders = folder.Folders()) {
+            // A folder that cannot be opened loses messages nobody can count.
+            for (const QString& reason : outlook::unopenedSubfolders(*folders))
+                lostFolders << (path.isEmpty()
+                                    ? reason
+                                    : QStringLiteral("a subfolder of %1: %2").arg(path, reason));
             const int count = folders->count();
             for (int i = 1; i <= count; ++i) {
                 std::shared_ptr<Folder> sub = folders->Item(i);
@@ -84,11 +90,15 @@ void scanStore(ScannedSource& source) {
     held->session = application->GetNamespace(QStringLiteral("MAPI"));
     held->session->AddStore(source.path);
     held->root = held->session->Folders()->GetLast();
-    StoreWalk walk{source.messages};
+    StoreWalk walk{source.messages, 0, {}};
     walk.folder(*held->root, QString());
     if (walk.unknownKind > 0)
         source.notice = QStringLiteral("%1 items whose kind cannot be read were left out")
                             .arg(walk.unknownKind);
+    if (!walk.lostFolders.isEmpty())
+        source.failure = QStringLiteral("the file is damaged: %1 folders cannot be opened (%2)")
+                             .arg(walk.lostFolders.size())
+                             .arg(walk.lostFolders.join(QStringLiteral("; ")));
     source.keepAlive = held;
 }
 

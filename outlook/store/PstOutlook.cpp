@@ -1,5 +1,6 @@
 #include "outlook/store/PstOutlook.h"
 
+#include "outlook/store/pst/PstFolder.h"
 #include "outlook/store/pst/PstSession.h"
 
 #include <QDir>
@@ -22,6 +23,11 @@ ApplicationFactory pstApplicationFactory(const QString& profileFolder,
         return std::make_shared<pst::PstApplication>(
             profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder, printing, attached);
     };
+}
+
+QStringList unopenedSubfolders(const FolderCollection& folders) {
+    const auto* pst = dynamic_cast<const pst::PstSubfolders*>(&folders);
+    return pst ? pst->unopened() : QStringList();
 }
 
 } // namespace pendrel::outlook

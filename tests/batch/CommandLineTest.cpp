@@ -289,27 +289,35 @@ TEST(BatchCommandLine, ADamagedSourceIsReportedAndTheOthersExport) {
     EXPECT_EQ(report.readAll().count(",failed,"), 3);
 }
 
-// An item of a store that cannot be read is a failure, named in the report and
-// in the exit code however quiet the run: it may well have been mail.
-TEST(BatchCommandLine, ADamagedItemOfAStoreIsAFailureAndTheOthersExport) {
+// An item or a folder of a store that cannot be read is a failure, named in the
+// report and in the exit code however quiet the run: it may well have held mail.
+TEST(BatchCommandLine, ADamagedItemOrFolderOfAStoreIsAFailureAndTheOthersExport) {
     test::TempFolder t;
     QFile fixture(kFixtures + "/pst/outlook-sample.pst");
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    QByteArray pst = fixture.readAll();
-    // Four bytes inside the property table of one of the 8 items of the Inbox.
-    for (qsizetype at = 1041408; at < 1041408 + 4; ++at)
-        pst[at] = char(~pst[at]);
-    const Outcome run = runExport({t.write("Damaged.pst", pst), "--output", t.file("out"),
-                                   "--quiet", "--report", t.file("r.csv")});
+    const QByteArray pst = fixture.readAll();
+    const auto flipped = [&](qsizetype from) {
+        QByteArray copy = pst;
+        for (qsizetype at = from; at < from + 4; ++at)
+            copy[at] = char(~copy[at]);
+        return copy;
+    };
+    // Four bytes inside the property table of one of the 8 items of the Inbox, and
+    // inside that of the Inbox itself.
+    const Outcome run =
+        runExport({t.write("Item.pst", flipped(1041408)), t.write("Folder.pst", flipped(1302528)),
+                   "--output", t.file("out"), "--quiet", "--report", t.file("r.csv")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(filesBelow(t.file("out")).size(), 13);
+    EXPECT_EQ(filesBelow(t.file("out")).size(), 13 + 6);
     QFile report(t.file("r.csv"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString csv = QString::fromUtf8(report.readAll());
-    EXPECT_EQ(csv.count(",exported,"), 13);
+    EXPECT_EQ(csv.count(",exported,"), 13 + 6);
     const QStringList failed = csv.split("\r\n").filter(",failed,");
-    ASSERT_EQ(failed.size(), 1) << csv.toStdString();
-    EXPECT_TRUE(failed[0].contains(",Inbox,,,failed,item ")) << failed[0].toStdString();
+    ASSERT_EQ(failed.size(), 2) << csv.toStdString();
+    EXPECT_TRUE(failed[0].contains("Folder.pst,,,,failed,the file is damaged: 1 folders cannot"))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[1].contains("Item.pst,Inbox,,,failed,item ")) << failed[1].toStdString();
     EXPECT_TRUE(run.err.contains("cannot be read")) << run.err.toStdString();
 }
 

@@ -55,7 +55,8 @@ PstSubfolders::PstSubfolders(std::shared_ptr<Store> store, const pff::Item& pare
             if (sub.recordSetCount() == 0)
                 continue;
             folders_.push_back(std::make_shared<pff::Item>(std::move(sub)));
-        } catch (const Failure&) {
+        } catch (const Failure& failure) {
+            unopened_ << failure.description();
         }
     }
 }
