@@ -33,11 +33,17 @@ bool isDamage(const Failure& failure) {
 struct StoreWalk {
     std::vector<SourceMessage>& out;
     int unknownKind = 0;
-    QStringList lostFolders;
+    QStringList damage; // what was lost that no listed message stands for
 
     void folder(Folder& folder, const QString& path) {
+        const QString shown = path.isEmpty() ? QStringLiteral("the top folder") : path;
         if (auto items = folder.Items()) {
             const int count = items->count();
+            if (const int unlisted = outlook::unlistedItems(*items); unlisted > 0)
+                damage << QStringLiteral("%1 holds %2 items and %3 of them can be found")
+                              .arg(shown)
+                              .arg(count + unlisted)
+                              .arg(count);
             for (int i = 1; i <= count; ++i) {
                 try {
                     if (items->Item(i)->Class() != outlook::ItemClass::Mail)
@@ -61,11 +67,11 @@ struct StoreWalk {
             }
         }
         if (auto folders = folder.Folders()) {
-            // A folder that cannot be opened loses messages nobody can count.
+            // A folder that cannot be opened, like a damaged table of items, loses
+            // messages nobody can name: a failure of the store.
             for (const QString& reason : outlook::unopenedSubfolders(*folders))
-                lostFolders << (path.isEmpty()
-                                    ? reason
-                                    : QStringLiteral("a subfolder of %1: %2").arg(path, reason));
+                damage
+                    << QStringLiteral("a subfolder of %1 cannot be opened (%2)").arg(shown, reason);
             const int count = folders->count();
             for (int i = 1; i <= count; ++i) {
                 std::shared_ptr<Folder> sub = folders->Item(i);
@@ -95,10 +101,9 @@ void scanStore(ScannedSource& source) {
     if (walk.unknownKind > 0)
         source.notice = QStringLiteral("%1 items whose kind cannot be read were left out")
                             .arg(walk.unknownKind);
-    if (!walk.lostFolders.isEmpty())
-        source.failure = QStringLiteral("the file is damaged: %1 folders cannot be opened (%2)")
-                             .arg(walk.lostFolders.size())
-                             .arg(walk.lostFolders.join(QStringLiteral("; ")));
+    if (!walk.damage.isEmpty())
+        source.failure =
+            QStringLiteral("the file is damaged: ") + walk.damage.join(QStringLiteral("; "));
     source.keepAlive = held;
 }
 

@@ -4,6 +4,7 @@
 #include "outlook/store/pst/PstSession.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace pendrel::outlook {
 
@@ -28,6 +29,11 @@ ApplicationFactory pstApplicationFactory(const QString& profileFolder,
 QStringList unopenedSubfolders(const FolderCollection& folders) {
     const auto* pst = dynamic_cast<const pst::PstSubfolders*>(&folders);
     return pst ? pst->unopened() : QStringList();
+}
+
+int unlistedItems(ItemCollection& items) {
+    auto* pst = dynamic_cast<pst::PstItems*>(&items);
+    return pst ? std::max(0, pst->listed() - pst->count()) : 0;
 }
 
 } // namespace pendrel::outlook

@@ -296,17 +296,20 @@ TEST(BatchCommandLine, ADamagedItemOrFolderOfAStoreIsAFailureAndTheOthersExport)
     QFile fixture(kFixtures + "/pst/outlook-sample.pst");
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     const QByteArray pst = fixture.readAll();
-    const auto flipped = [&](qsizetype from) {
-        QByteArray copy = pst;
+    QFile other(kFixtures + "/pst/sent-and-inbox.pst");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    const auto flipped = [](QByteArray copy, qsizetype from) {
         for (qsizetype at = from; at < from + 4; ++at)
             copy[at] = char(~copy[at]);
         return copy;
     };
-    // Four bytes inside the property table of one of the 8 items of the Inbox, and
-    // inside that of the Inbox itself.
-    const Outcome run =
-        runExport({t.write("Item.pst", flipped(1041408)), t.write("Folder.pst", flipped(1302528)),
-                   "--output", t.file("out"), "--quiet", "--report", t.file("r.csv")});
+    // Four bytes inside the property table of one of the 8 items of the Inbox,
+    // inside that of the Inbox itself, and inside the table of the 31 items of
+    // Sent Items, which then lists none.
+    const Outcome run = runExport(
+        {t.write("Item.pst", flipped(pst, 1041408)), t.write("Folder.pst", flipped(pst, 1302528)),
+         t.write("Table.pst", flipped(other.readAll(), 2109440)), "--output", t.file("out"),
+         "--quiet", "--report", t.file("r.csv")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(filesBelow(t.file("out")).size(), 13 + 6);
     QFile report(t.file("r.csv"));
@@ -314,10 +317,14 @@ TEST(BatchCommandLine, ADamagedItemOrFolderOfAStoreIsAFailureAndTheOthersExport)
     const QString csv = QString::fromUtf8(report.readAll());
     EXPECT_EQ(csv.count(",exported,"), 13 + 6);
     const QStringList failed = csv.split("\r\n").filter(",failed,");
-    ASSERT_EQ(failed.size(), 2) << csv.toStdString();
-    EXPECT_TRUE(failed[0].contains("Folder.pst,,,,failed,the file is damaged: 1 folders cannot"))
+    ASSERT_EQ(failed.size(), 3) << csv.toStdString();
+    EXPECT_TRUE(failed[0].contains(
+        "Folder.pst,,,,failed,the file is damaged: a subfolder of the top folder cannot be opened"))
         << failed[0].toStdString();
-    EXPECT_TRUE(failed[1].contains("Item.pst,Inbox,,,failed,item ")) << failed[1].toStdString();
+    EXPECT_TRUE(failed[1].contains(
+        "Table.pst,,,,failed,the file is damaged: Sent Items holds 31 items and 0 of them can be"))
+        << failed[1].toStdString();
+    EXPECT_TRUE(failed[2].contains("Item.pst,Inbox,,,failed,item ")) << failed[2].toStdString();
     EXPECT_TRUE(run.err.contains("cannot be read")) << run.err.toStdString();
 }
 

@@ -59,6 +59,10 @@ public:
     int count() override;
     std::shared_ptr<outlook::Item> Item(int position) override;
 
+    // How many items the folder's own properties say it holds; 0 when they do not
+    // say. More than count() means a damaged table lost some.
+    int listed() const;
+
 private:
     std::shared_ptr<Store> store_;
     std::shared_ptr<pff::Item> folder_;
