@@ -107,8 +107,9 @@ void scanStore(ScannedSource& source) {
     source.keepAlive = held;
 }
 
-// The .eml files below a folder, by their path relative to it.
-void scanMessageFolder(ScannedSource& source, const QString& folder, const QString& prefix) {
+// The .eml files below a folder, by their path relative to it; returns those
+// paths in the order of the messages.
+QStringList scanMessageFolder(ScannedSource& source, const QString& folder, const QString& prefix) {
     QStringList files;
     QDirIterator found(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     const QDir top(folder);
@@ -127,6 +128,7 @@ void scanMessageFolder(ScannedSource& source, const QString& folder, const QStri
         const QString file = top.filePath(relative);
         source.messages.push_back({sub, [file] { return express::readEmlMessage(file); }});
     }
+    return files;
 }
 
 qint64 listedExpressMessages(const QString& path) {
@@ -140,26 +142,41 @@ qint64 listedExpressMessages(const QString& path) {
     return qFromLittleEndian<quint32>(bytes.constData());
 }
 
-// The messages the converter names as left out, one reason each, from its lines
+// A message the converter left out: where its first block lies (8 hexadecimal
+// digits, as the converter's file names end; empty when not known) and why.
+struct LostMessage {
+    QString offset;
+    QString reason;
+};
+
+// The messages the converter names as left out, from its lines
 // `DBXToEML: "<file>": left out the message 0000EAD4.eml: <why>` (or "... the
-// message at offset 0x0000EAD4: <why>").
-QStringList lostExpressMessages(const QString& said, const QString& path) {
+// message at offset 0x0000EAD4: <why>"), in the order of their offsets.
+std::vector<LostMessage> lostExpressMessages(const QString& said, const QString& path) {
     const QString marker =
         QStringLiteral("DBXToEML: \"") + path + QStringLiteral("\": left out the message ");
-    static const QRegularExpression named(QStringLiteral("^([0-9A-Fa-f]{8})\\.eml$"));
-    QStringList lost;
+    static const QRegularExpression named(
+        QStringLiteral("^(?:at offset 0x)?([0-9A-Fa-f]{8})(?:\\.eml)?$"));
+    std::vector<LostMessage> lost;
     for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!line.startsWith(marker))
             continue;
         const QString rest = line.mid(marker.size());
         const qsizetype colon = rest.indexOf(QStringLiteral(": "));
+        LostMessage message;
         QString which = colon < 0 ? rest : rest.left(colon);
-        if (const QRegularExpressionMatch m = named.match(which); m.hasMatch())
-            which = QStringLiteral("at offset 0x") + m.captured(1).toUpper();
-        lost << QStringLiteral("the message %1 was left out: %2")
-                    .arg(which,
-                         colon < 0 ? QStringLiteral("it cannot be read") : rest.mid(colon + 2));
+        if (const QRegularExpressionMatch m = named.match(which); m.hasMatch()) {
+            message.offset = m.captured(1).toUpper();
+            which = QStringLiteral("at offset 0x") + message.offset;
+        }
+        message.reason =
+            QStringLiteral("the message %1 was left out: %2")
+                .arg(which, colon < 0 ? QStringLiteral("it cannot be read") : rest.mid(colon + 2));
+        lost.push_back(std::move(message));
     }
+    std::stable_sort(lost.begin(), lost.end(), [](const LostMessage& a, const LostMessage& b) {
+        return std::pair(a.offset.isEmpty(), a.offset) < std::pair(b.offset.isEmpty(), b.offset);
+    });
     return lost;
 }
 
@@ -185,25 +202,40 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     if (!ended || (converter.exitCode() != 0 && converter.exitCode() != 1))
         throw converterFailure();
     const QString folder = QFileInfo(source.path).completeBaseName();
-    scanMessageFolder(source, work->path(), folder);
+    const QStringList files = scanMessageFolder(source, work->path(), folder);
     source.keepAlive = work;
     const auto readable = static_cast<qint64>(source.messages.size());
-    // Each message the converter names as lost is a failure of its own.
-    const QStringList lost = lostExpressMessages(said, source.path);
-    for (const QString& reason : lost)
-        source.messages.push_back(
-            {folder, [reason]() -> mail::ItemContent { throw Failure(reason); }});
-    if (converter.exitCode() != 0 && lost.isEmpty() && readable == 0)
+    // Each message the converter names as lost is a failure of its own, in its
+    // place among the written ones, whose names end in their offsets
+    // ("Inbox_0000EAD4.eml"), so the numbers of the others do not shift.
+    const std::vector<LostMessage> lost = lostExpressMessages(said, source.path);
+    static const QRegularExpression offsetOf(QStringLiteral("_([0-9A-F]{8})(?:-\\d+)?\\.eml$"));
+    std::vector<SourceMessage> merged;
+    auto next = lost.begin();
+    const auto addLost = [&] {
+        const QString reason = next++->reason;
+        merged.push_back({folder, [reason]() -> mail::ItemContent { throw Failure(reason); }});
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString offset = offsetOf.match(files[i]).captured(1);
+        while (next != lost.end() && !next->offset.isEmpty() && next->offset < offset)
+            addLost();
+        merged.push_back(std::move(source.messages[std::size_t(i)]));
+    }
+    while (next != lost.end())
+        addLost();
+    source.messages = std::move(merged);
+    if (converter.exitCode() != 0 && lost.empty() && readable == 0)
         throw converterFailure(); // not a message folder, or nothing of it could be read
     // The folder file's header says how many messages it holds: fewer accounted
     // for means the file is damaged and messages are lost that nobody can name.
     const qint64 listed = listedExpressMessages(source.path);
-    if (readable + lost.size() < listed)
+    if (readable + qint64(lost.size()) < listed)
         source.failure = QStringLiteral("the file is damaged: it lists %1 messages and %2 could "
                                         "be read")
                              .arg(listed)
                              .arg(readable);
-    else if (converter.exitCode() != 0 && lost.isEmpty())
+    else if (converter.exitCode() != 0 && lost.empty())
         source.failure = converterFailure().description();
 }
 

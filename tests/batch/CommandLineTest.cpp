@@ -344,6 +344,9 @@ TEST(BatchCommandLine, ADamagedFolderFileExportsItsReadableMessagesAndNamesEachL
     EXPECT_EQ(run.exitCode, 1);
     const QStringList pdfs = filesBelow(t.file("out"));
     EXPECT_EQ(pdfs.size(), 27 + 16) << pdfs.join('\n').toStdString();
+    // The lost first message keeps its number, so the others keep theirs.
+    EXPECT_TRUE(pdfs.filter(QRegularExpression("_1\\.pdf$")).isEmpty());
+    EXPECT_EQ(pdfs.filter(QRegularExpression("_28\\.pdf$")).size(), 1);
     for (const QString& f : pdfs)
         EXPECT_TRUE(batch::isCompletePdf(t.file("out/" + f))) << f.toStdString();
     QFile report(t.file("r.csv"));
