@@ -1,10 +1,11 @@
 #pragma once
-// Where each message of an mbox file lies, found by GMime's mbox parser, so that
-// a message is read from the file only when it is printed: a mailbox of any size
-// is exported in flat memory.
+// Where each message of an mbox file lies, so that a message is read from the
+// file only when it is printed: a mailbox of any size is exported in flat memory.
 #include <QByteArray>
 #include <QString>
 #include <vector>
+
+class QIODevice;
 
 namespace pendrel::batch {
 
@@ -13,8 +14,16 @@ struct MboxRange {
     qint64 end = 0;   // one past the message's last byte
 };
 
-// The messages in file order. Raises a Failure when the file cannot be read.
+// The messages in file order. A message starts after a line beginning "From "
+// that is followed by a header field and stands at the top of the file, after a
+// blank line, or carries the time of day its writer puts there. So a body line
+// that starts with "From " (an mbox writer should have quoted it as ">From ")
+// stays in its message and never hides the messages after it; Content-Length is
+// not trusted either, since a wrong one would swallow the next message.
+// Raises a Failure when the file cannot be read.
 std::vector<MboxRange> indexMbox(const QString& path);
+// The same over an open device, read from its start.
+std::vector<MboxRange> indexMbox(QIODevice& device);
 
 // The bytes of one message. Raises a Failure when the file cannot be read.
 QByteArray readMboxMessage(const QString& path, const MboxRange& range);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
@@ -22,25 +23,55 @@ namespace {
 
 using outlook::Folder;
 
+// Whether an item that cannot be opened is damaged, rather than written with a
+// property type the store reader does not know: the contacts of some real stores
+// fail that way, whole and unharmed, and are no mail.
+bool isDamage(const Failure& failure) {
+    return !failure.description().contains(QStringLiteral("unsupported value type"));
+}
+
 struct StoreWalk {
     std::vector<SourceMessage>& out;
-    int unreadable = 0;
+    int unknownKind = 0;
+    QStringList damage; // what was lost that no listed message stands for
 
     void folder(Folder& folder, const QString& path) {
+        const QString shown = path.isEmpty() ? QStringLiteral("the top folder") : path;
         if (auto items = folder.Items()) {
             const int count = items->count();
+            if (const int unlisted = outlook::unlistedItems(*items); unlisted > 0)
+                damage << QStringLiteral("%1 holds %2 items and %3 of them can be found")
+                              .arg(shown)
+                              .arg(count + unlisted)
+                              .arg(count);
             for (int i = 1; i <= count; ++i) {
                 try {
                     if (items->Item(i)->Class() != outlook::ItemClass::Mail)
                         continue;
-                } catch (const Failure&) {
-                    ++unreadable;
+                } catch (const Failure& failure) {
+                    if (!isDamage(failure)) {
+                        ++unknownKind;
+                        continue;
+                    }
+                    // A damaged item may well be mail: it is a failure of its own,
+                    // in its place.
+                    const QString reason = QStringLiteral("item %1 of %2 cannot be read: %3")
+                                               .arg(i)
+                                               .arg(count)
+                                               .arg(failure.description());
+                    out.push_back(
+                        {path, [reason]() -> mail::ItemContent { throw Failure(reason); }});
                     continue;
                 }
                 out.push_back({path, [items, i] { return items->Item(i)->content(); }});
             }
         }
         if (auto folders = folder.Folders()) {
+            // A folder that cannot be opened, like a damaged table of items, loses
+            // messages nobody can name: a failure of the store.
+            for (const QString& reason : outlook::unopenedSubfolders(*folders))
+                damage
+                    << QStringLiteral("a subfolder of %1 cannot be opened (%2)").arg(shown, reason);
             const int count = folders->count();
             for (int i = 1; i <= count; ++i) {
                 std::shared_ptr<Folder> sub = folders->Item(i);
@@ -65,16 +96,20 @@ void scanStore(ScannedSource& source) {
     held->session = application->GetNamespace(QStringLiteral("MAPI"));
     held->session->AddStore(source.path);
     held->root = held->session->Folders()->GetLast();
-    StoreWalk walk{source.messages};
+    StoreWalk walk{source.messages, 0, {}};
     walk.folder(*held->root, QString());
-    if (walk.unreadable > 0)
-        source.notice =
-            QStringLiteral("%1 items whose kind cannot be read were left out").arg(walk.unreadable);
+    if (walk.unknownKind > 0)
+        source.notice = QStringLiteral("%1 items whose kind cannot be read were left out")
+                            .arg(walk.unknownKind);
+    if (!walk.damage.isEmpty())
+        source.failure =
+            QStringLiteral("the file is damaged: ") + walk.damage.join(QStringLiteral("; "));
     source.keepAlive = held;
 }
 
-// The .eml files below a folder, by their path relative to it.
-void scanMessageFolder(ScannedSource& source, const QString& folder, const QString& prefix) {
+// The .eml files below a folder, by their path relative to it; returns those
+// paths in the order of the messages.
+QStringList scanMessageFolder(ScannedSource& source, const QString& folder, const QString& prefix) {
     QStringList files;
     QDirIterator found(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     const QDir top(folder);
@@ -93,6 +128,7 @@ void scanMessageFolder(ScannedSource& source, const QString& folder, const QStri
         const QString file = top.filePath(relative);
         source.messages.push_back({sub, [file] { return express::readEmlMessage(file); }});
     }
+    return files;
 }
 
 qint64 listedExpressMessages(const QString& path) {
@@ -106,6 +142,44 @@ qint64 listedExpressMessages(const QString& path) {
     return qFromLittleEndian<quint32>(bytes.constData());
 }
 
+// A message the converter left out: where its first block lies (8 hexadecimal
+// digits, as the converter's file names end; empty when not known) and why.
+struct LostMessage {
+    QString offset;
+    QString reason;
+};
+
+// The messages the converter names as left out, from its lines
+// `DBXToEML: "<file>": left out the message 0000EAD4.eml: <why>` (or "... the
+// message at offset 0x0000EAD4: <why>"), in the order of their offsets.
+std::vector<LostMessage> lostExpressMessages(const QString& said, const QString& path) {
+    const QString marker =
+        QStringLiteral("DBXToEML: \"") + path + QStringLiteral("\": left out the message ");
+    static const QRegularExpression named(
+        QStringLiteral("^(?:at offset 0x)?([0-9A-Fa-f]{8})(?:\\.eml)?$"));
+    std::vector<LostMessage> lost;
+    for (const QString& line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(marker))
+            continue;
+        const QString rest = line.mid(marker.size());
+        const qsizetype colon = rest.indexOf(QStringLiteral(": "));
+        LostMessage message;
+        QString which = colon < 0 ? rest : rest.left(colon);
+        if (const QRegularExpressionMatch m = named.match(which); m.hasMatch()) {
+            message.offset = m.captured(1).toUpper();
+            which = QStringLiteral("at offset 0x") + message.offset;
+        }
+        message.reason =
+            QStringLiteral("the message %1 was left out: %2")
+                .arg(which, colon < 0 ? QStringLiteral("it cannot be read") : rest.mid(colon + 2));
+        lost.push_back(std::move(message));
+    }
+    std::stable_sort(lost.begin(), lost.end(), [](const LostMessage& a, const LostMessage& b) {
+        return std::pair(a.offset.isEmpty(), a.offset) < std::pair(b.offset.isEmpty(), b.offset);
+    });
+    return lost;
+}
+
 void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     auto work = std::make_shared<QTemporaryDir>();
     if (!work->isValid())
@@ -115,23 +189,54 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     QProcess converter;
     converter.setProcessChannelMode(QProcess::MergedChannels);
     converter.start(settings.converter, {source.path, work->path()});
-    if (!converter.waitForFinished(-1) || converter.exitStatus() != QProcess::NormalExit ||
-        converter.exitCode() != 0) {
-        QString said = QString::fromLocal8Bit(converter.readAll()).trimmed();
-        said.remove(QStringLiteral("DBXToEML: "));
-        throw Failure(said.isEmpty() ? QStringLiteral("the converter failed") : said);
-    }
-    scanMessageFolder(source, work->path(), QFileInfo(source.path).completeBaseName());
+    const bool ended =
+        converter.waitForFinished(-1) && converter.exitStatus() == QProcess::NormalExit;
+    const QString said = QString::fromLocal8Bit(converter.readAll()).trimmed();
+    const auto converterFailure = [&] {
+        QString last = said.section(QLatin1Char('\n'), -1);
+        last.remove(QStringLiteral("DBXToEML: "));
+        return Failure(last.isEmpty() ? QStringLiteral("the converter failed") : last);
+    };
+    // 1 means that some messages were lost: the ones written are whole (the
+    // converter checks each against the file's index), so they are exported.
+    if (!ended || (converter.exitCode() != 0 && converter.exitCode() != 1))
+        throw converterFailure();
+    const QString folder = QFileInfo(source.path).completeBaseName();
+    const QStringList files = scanMessageFolder(source, work->path(), folder);
     source.keepAlive = work;
-    // The folder file's header says how many messages it holds: fewer taken out
-    // means the file is damaged and messages are lost.
+    const auto readable = static_cast<qint64>(source.messages.size());
+    // Each message the converter names as lost is a failure of its own, in its
+    // place among the written ones, whose names end in their offsets
+    // ("Inbox_0000EAD4.eml"), so the numbers of the others do not shift.
+    const std::vector<LostMessage> lost = lostExpressMessages(said, source.path);
+    static const QRegularExpression offsetOf(QStringLiteral("_([0-9A-F]{8})(?:-\\d+)?\\.eml$"));
+    std::vector<SourceMessage> merged;
+    auto next = lost.begin();
+    const auto addLost = [&] {
+        const QString reason = next++->reason;
+        merged.push_back({folder, [reason]() -> mail::ItemContent { throw Failure(reason); }});
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString offset = offsetOf.match(files[i]).captured(1);
+        while (next != lost.end() && !next->offset.isEmpty() && next->offset < offset)
+            addLost();
+        merged.push_back(std::move(source.messages[std::size_t(i)]));
+    }
+    while (next != lost.end())
+        addLost();
+    source.messages = std::move(merged);
+    if (converter.exitCode() != 0 && lost.empty() && readable == 0)
+        throw converterFailure(); // not a message folder, or nothing of it could be read
+    // The folder file's header says how many messages it holds: fewer accounted
+    // for means the file is damaged and messages are lost that nobody can name.
     const qint64 listed = listedExpressMessages(source.path);
-    const auto found = static_cast<qint64>(source.messages.size());
-    if (found < listed)
+    if (readable + qint64(lost.size()) < listed)
         source.failure = QStringLiteral("the file is damaged: it lists %1 messages and %2 could "
                                         "be read")
                              .arg(listed)
-                             .arg(found);
+                             .arg(readable);
+    else if (converter.exitCode() != 0 && lost.empty())
+        source.failure = converterFailure().description();
 }
 
 void scanMbox(ScannedSource& source) {

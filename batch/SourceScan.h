@@ -23,8 +23,9 @@ struct SourceMessage {
 struct ScannedSource {
     QString path;
     SourceKind kind = SourceKind::Unknown;
-    // Why the source, or part of it, cannot be read; empty when all of it was.
-    // Messages that were read are still listed.
+    // Why the source, or a part of it that no listed message stands for, cannot
+    // be read; empty when all of it was. Messages that were read are still listed,
+    // and a message known to be lost is listed as one whose load() fails.
     QString failure;
     // What was left out without being lost: items whose kind cannot be read (in
     // the stores seen, contacts and lists whose properties the reader does not

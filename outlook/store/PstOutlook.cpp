@@ -1,8 +1,10 @@
 #include "outlook/store/PstOutlook.h"
 
+#include "outlook/store/pst/PstFolder.h"
 #include "outlook/store/pst/PstSession.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace pendrel::outlook {
 
@@ -22,6 +24,16 @@ ApplicationFactory pstApplicationFactory(const QString& profileFolder,
         return std::make_shared<pst::PstApplication>(
             profileFolder.isEmpty() ? defaultProfileFolder() : profileFolder, printing, attached);
     };
+}
+
+QStringList unopenedSubfolders(const FolderCollection& folders) {
+    const auto* pst = dynamic_cast<const pst::PstSubfolders*>(&folders);
+    return pst ? pst->unopened() : QStringList();
+}
+
+int unlistedItems(ItemCollection& items) {
+    auto* pst = dynamic_cast<pst::PstItems*>(&items);
+    return pst ? std::max(0, pst->listed() - pst->count()) : 0;
 }
 
 } // namespace pendrel::outlook

@@ -20,6 +20,7 @@
 #include "outlook/ApplicationFactory.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pendrel::outlook {
 
@@ -41,5 +42,12 @@ QString defaultProfileFolder();
 ApplicationFactory
 pstApplicationFactory(const QString& profileFolder = {},
                       std::shared_ptr<mail::ItemPrintService> printing = nullptr);
+
+// Why each subfolder of a stand-in's folder collection that could not be opened
+// was left out (a damaged store); empty for any other collection.
+QStringList unopenedSubfolders(const FolderCollection& folders);
+// How many items a stand-in's folder says it holds beyond those it can list (a
+// damaged table); 0 for any other collection.
+int unlistedItems(ItemCollection& items);
 
 } // namespace pendrel::outlook

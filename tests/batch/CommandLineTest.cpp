@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -286,6 +287,118 @@ TEST(BatchCommandLine, ADamagedSourceIsReportedAndTheOthersExport) {
     QFile report(t.file("r.csv"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll().count(",failed,"), 3);
+}
+
+// An item or a folder of a store that cannot be read is a failure, named in the
+// report and in the exit code however quiet the run: it may well have held mail.
+TEST(BatchCommandLine, ADamagedItemOrFolderOfAStoreIsAFailureAndTheOthersExport) {
+    test::TempFolder t;
+    QFile fixture(kFixtures + "/pst/outlook-sample.pst");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray pst = fixture.readAll();
+    QFile other(kFixtures + "/pst/sent-and-inbox.pst");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    const auto flipped = [](QByteArray copy, qsizetype from) {
+        for (qsizetype at = from; at < from + 4; ++at)
+            copy[at] = char(~copy[at]);
+        return copy;
+    };
+    // Four bytes inside the property table of one of the 8 items of the Inbox,
+    // inside that of the Inbox itself, and inside the table of the 31 items of
+    // Sent Items, which then lists none.
+    const Outcome run = runExport(
+        {t.write("Item.pst", flipped(pst, 1041408)), t.write("Folder.pst", flipped(pst, 1302528)),
+         t.write("Table.pst", flipped(other.readAll(), 2109440)), "--output", t.file("out"),
+         "--quiet", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(filesBelow(t.file("out")).size(), 13 + 6);
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(report.readAll());
+    EXPECT_EQ(csv.count(",exported,"), 13 + 6);
+    const QStringList failed = csv.split("\r\n").filter(",failed,");
+    ASSERT_EQ(failed.size(), 3) << csv.toStdString();
+    EXPECT_TRUE(failed[0].contains(
+        "Folder.pst,,,,failed,the file is damaged: a subfolder of the top folder cannot be opened"))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[1].contains(
+        "Table.pst,,,,failed,the file is damaged: Sent Items holds 31 items and 0 of them can be"))
+        << failed[1].toStdString();
+    EXPECT_TRUE(failed[2].contains("Item.pst,Inbox,,,failed,item ")) << failed[2].toStdString();
+    EXPECT_TRUE(run.err.contains("cannot be read")) << run.err.toStdString();
+}
+
+// A damaged folder file costs only its lost messages: the readable ones export,
+// and each lost one is a failure of its own that says where it lay.
+TEST(BatchCommandLine, ADamagedFolderFileExportsItsReadableMessagesAndNamesEachLostOne) {
+    test::TempFolder t;
+    QFile fixture(kFixtures + "/dbx/inbox-sample.dbx");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray dbx = fixture.readAll();
+    // The first message's first block points on to a block beyond the file's end.
+    QByteArray broken = dbx;
+    qToLittleEndian<quint32>(0x7FFFFFF0, broken.data() + 0xEAD4 + 12);
+    const Outcome run =
+        runExport({t.write("Broken.dbx", broken), t.write("Cut.dbx", dbx.left(300000)), "--output",
+                   t.file("out"), "--quiet", "--jobs", "4", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList pdfs = filesBelow(t.file("out"));
+    EXPECT_EQ(pdfs.size(), 27 + 16) << pdfs.join('\n').toStdString();
+    // The lost first message keeps its number, so the others keep theirs.
+    EXPECT_TRUE(pdfs.filter(QRegularExpression("_1\\.pdf$")).isEmpty());
+    EXPECT_EQ(pdfs.filter(QRegularExpression("_28\\.pdf$")).size(), 1);
+    for (const QString& f : pdfs)
+        EXPECT_TRUE(batch::isCompletePdf(t.file("out/" + f))) << f.toStdString();
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(report.readAll());
+    EXPECT_EQ(csv.count(",exported,"), 27 + 16);
+    const QStringList lost = csv.split("\r\n").filter(",failed,");
+    ASSERT_EQ(lost.size(), 1 + 12) << csv.toStdString();
+    EXPECT_TRUE(lost[0].contains("Broken.dbx,Broken,,,failed,the message at offset 0x0000EAD4"))
+        << lost[0].toStdString();
+    for (const QString& line : lost.mid(1))
+        EXPECT_TRUE(line.contains("Cut.dbx,Cut,,,failed,the message at offset 0x"))
+            << line.toStdString();
+    EXPECT_EQ(run.err.count("was left out"), 13) << run.err.toStdString();
+}
+
+// A body line that starts with "From " and a Content-Length that reaches into the
+// next message each cost nothing: every message of the mbox becomes its own PDF.
+TEST(BatchCommandLine, EveryMessageOfAnMboxIsFoundWhateverItsBodiesSay) {
+    test::TempFolder t;
+    const QByteArray separator = "From ann@example.org Mon Jan  1 10:00:00 2024\n";
+    QByteArray quoting;
+    quoting += separator + message("One") + "\n";
+    quoting += separator +
+               message("Two", {},
+                       "Minutes.\n\nFrom the top of the list\nwe went on to the second point.\n"
+                       "From 10:00 to 11:00 we talked\nand then went home.\n") +
+               "\n";
+    for (const char* subject : {"Three", "Four", "Five"})
+        quoting += separator + message(subject) + "\n";
+    const QByteArray second = separator + message("Swallowed") + "\n";
+    const QByteArray body = "Short.\n\n";
+    QByteArray lengths =
+        separator +
+        message("Long", "Content-Length: " + QByteArray::number(body.size() + second.size()) + "\n",
+                body) +
+        second + separator + message("Last") + "\n";
+    const Outcome run =
+        runExport({t.write("quoting.mbox", quoting), t.write("lengths.mbox", lengths), "--output",
+                   t.file("out"), "--quiet", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(filesBelow(t.file("out")).join(' ').toStdString(),
+              "Five_5.pdf Four_4.pdf Last_8.pdf Long_6.pdf One_1.pdf Swallowed_7.pdf Three_3.pdf "
+              "Two_2.pdf");
+    // The body lines that look like separators stay in their message.
+    const QString two = pdfText(t.file("out/Two_2.pdf"));
+    EXPECT_TRUE(two.contains("From the top of the list we went on to the second point."))
+        << two.toStdString();
+    EXPECT_TRUE(two.contains("and then went home.")) << two.toStdString();
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll().count(",exported,"), 8);
 }
 
 // Whatever a subject holds, every PDF lands inside the output folder, and only

@@ -30,6 +30,8 @@ TEST(EncodedWordsTest, AdjacentWordsJoinAndTheTextAroundThemStays) {
     EXPECT_EQ(decoded("=?utf-8?Q?a?= =?utf-8?Q?b?=\t=?iso-8859-1?Q?=E7?="),
               QString::fromUtf8("abç"));
     EXPECT_EQ(decoded("Re:  =?utf-8?Q?x?=  tail =?utf-8?Q?y?="), "Re:  x  tail y");
+    // Neighbours in two character sets are each decoded in their own.
+    EXPECT_EQ(decoded("=?iso-8859-1?Q?caf=E9?= =?utf-8?Q?=E2=82=AC?="), QString::fromUtf8("café€"));
     // Words that each end with padding keep every character.
     EXPECT_EQ(decoded("=?utf-8?B?w6k=?= =?utf-8?B?w6k=?="), QString::fromUtf8("éé"));
     // A character split across two words survives.

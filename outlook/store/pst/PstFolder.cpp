@@ -7,6 +7,7 @@ namespace pendrel::outlook::pst {
 
 namespace {
 constexpr uint32_t kDisplayName = 0x3001;
+constexpr uint32_t kContentCount = 0x3602;
 } // namespace
 
 Failure indexOutOfBounds() {
@@ -55,7 +56,8 @@ PstSubfolders::PstSubfolders(std::shared_ptr<Store> store, const pff::Item& pare
             if (sub.recordSetCount() == 0)
                 continue;
             folders_.push_back(std::make_shared<pff::Item>(std::move(sub)));
-        } catch (const Failure&) {
+        } catch (const Failure& failure) {
+            unopened_ << failure.description();
         }
     }
 }
@@ -85,6 +87,14 @@ PstItems::PstItems(std::shared_ptr<Store> store, std::shared_ptr<pff::Item> fold
 int PstItems::count() {
     store_->checkOpen();
     return folder_->subMessageCount();
+}
+
+int PstItems::listed() const {
+    try {
+        return static_cast<int>(folder_->integer(kContentCount).value_or(0));
+    } catch (const Failure&) {
+        return 0;
+    }
 }
 
 std::shared_ptr<outlook::Item> PstItems::Item(int position) {

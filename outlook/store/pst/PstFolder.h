@@ -4,6 +4,7 @@
 #include "outlook/store/pff/Item.h"
 #include "outlook/store/pst/Store.h"
 
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -39,9 +40,14 @@ public:
     std::shared_ptr<Folder> Item(int position) override;
     std::shared_ptr<Folder> GetLast() override;
 
+    // Why each subfolder that could not be opened was left out, so that a reader
+    // that must account for every message can say that some are lost.
+    const QStringList& unopened() const { return unopened_; }
+
 private:
     std::shared_ptr<Store> store_;
     std::vector<std::shared_ptr<pff::Item>> folders_;
+    QStringList unopened_;
 };
 
 // The items of one folder, in the order the store keeps them. Each item is
@@ -52,6 +58,10 @@ public:
 
     int count() override;
     std::shared_ptr<outlook::Item> Item(int position) override;
+
+    // How many items the folder's own properties say it holds; 0 when they do not
+    // say. More than count() means a damaged table lost some.
+    int listed() const;
 
 private:
     std::shared_ptr<Store> store_;
