@@ -8,6 +8,8 @@
 #include "printout/PrintoutHtml.h"
 #include "support/HtmlShapes.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -109,6 +111,46 @@ TEST(MailHtmlCleaning, NestingNoMailReachesPrintsAsTextInsteadOfHangingTheParser
     const QString wide =
         QString("<p><b>x</b> <i>y</i></p><table><tr><td>z</td></tr></table>").repeated(20000);
     EXPECT_TRUE(cleaned(wide).contains("<b>x</b>"));
+}
+
+// The peak resident size of this process, in MB.
+double peakMegabytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// Messages built to make the parser's time or memory explode, each of them cleaned
+// (parsed, or shown as text) in a small part of a message's time and memory. Before
+// the bounds, these took from 5 seconds to minutes and up to 6 GB.
+TEST(MailHtmlCleaning, HostileShapesCleanWithinTheCostBound) {
+    const QStringList shapes = {
+        // Deep, then stray end tags, each a parse error that copied the open elements.
+        QString("<div>").repeated(4000) + QString("</x>").repeated(200000),
+        // End tags that close nothing, hidden in comments or stray.
+        QString("<div><!--</a>-->").repeated(120000) + QString("</div>").repeated(120000),
+        QString("<div></b>").repeated(20000),
+        // End tags the parser does not let close what they name.
+        QString("<a><div></a>").repeated(20000),
+        QString("<div title=\"</div>\">").repeated(20000),
+        QString("<div><object></div>").repeated(20000),
+        QString("<div><b id=%1></div>").repeated(20000),
+        // Shallow enough, but every end tag has the parser look through 4,000 elements.
+        QString("<b>").repeated(4000) + QString("</x>").repeated(1000000),
+    };
+    for (const QString& html : shapes) {
+        const double before = peakMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        const QString out = cleaned(html + "the end");
+        EXPECT_LT(timer.elapsed(), 5000) << html.left(60).toStdString();
+        EXPECT_LT(peakMegabytes() - before, 200) << html.left(60).toStdString();
+        EXPECT_TRUE(out.contains("the end")) << html.left(60).toStdString();
+    }
 }
 
 TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
