@@ -269,6 +269,54 @@ TEST(InlinePictures, PicturesBeyondTheLimitsAreNamedPlaceholders) {
     EXPECT_FALSE(page.html.contains("Attachments:"));
 }
 
+// A PNG whose header declares a picture of width x height grey pixels; its data is
+// cut short, as a header is all a reader of its size may look at.
+QByteArray pngHeader(quint32 width, quint32 height) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFF;
+        for (const char byte : bytes) {
+            c ^= static_cast<quint8>(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(data.size()) + type + data + be32(crc(type + data));
+    };
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) +
+           chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", {});
+}
+
+// A picture of 1 MB that decodes to gigabytes never reaches the engine's decoder.
+TEST(InlinePictures, PicturesDeclaringTooManyPixelsArePlaceholders) {
+    const QByteArray bomb = pngHeader(20000, 20000);
+    const QString bombData = "data:image/png;base64," + bomb.toBase64();
+    const QList<AttachmentContent> bombs = {picture("bomb.png", "bomb", bomb)};
+    PagePictures pictures(bombs);
+    const QString html = printout::cleanMailHtml(
+        QString("<img src=cid:bomb><p style=\"background: url('%1')\">x</p>").arg(bombData),
+        pictures);
+    EXPECT_TRUE(html.startsWith("<div><span class=\"pendrel-omitted-picture\">[Picture not "
+                                "shown: bomb.png]</span><p style=\"background: none\">"))
+        << html.toStdString();
+    EXPECT_TRUE(pictures.shown().isEmpty());
+
+    // Each within the limit for one picture, together past the page's.
+    const QList<AttachmentContent> attachments = {picture("a.png", "a", pngHeader(8000, 6000)),
+                                                  picture("b.png", "b", pngHeader(8001, 6000)),
+                                                  picture("c.png", "c", pngHeader(8002, 6000))};
+    PagePictures page(attachments);
+    printout::cleanMailHtml("<img src=cid:a><img src=cid:b><img src=cid:c><img src=cid:a>", page);
+    EXPECT_EQ(page.shown().size(), 2);
+    EXPECT_EQ(page.omitted(), QStringList{"c.png"});
+}
+
 TEST(InlinePictures, AThousandReferencesCostThePictureOnce) {
     ItemContent item;
     item.subject = "One picture, many times";
