@@ -331,6 +331,74 @@ QString textWithoutTags(const QString& html) {
     return text;
 }
 
+namespace {
+
+// An element whose content the tokenizer read as text to the end of the document,
+// for want of its end tag: a browser hides the rest of the message in it as well,
+// which is no reason to print a message without it.
+bool swallowsTheRest(const GumboElement& element) {
+    if (element.tag_namespace != GUMBO_NAMESPACE_HTML || element.original_end_tag.length != 0)
+        return false;
+    switch (element.tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool holdsMarkup(const QString& text) {
+    for (qsizetype i = text.indexOf(u'<'); i >= 0 && i + 1 < text.size();
+         i = text.indexOf(u'<', i + 1))
+        if (isLetter(text[i + 1]) || text[i + 1] == u'/')
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString shownText(const GumboNode* root, TextReader reader) {
+    QString text;
+    walkHtmlTree(
+        root,
+        [&](const GumboNode* node) {
+            switch (node->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE: {
+                const GumboNode* parent = node->parent;
+                const QString own = QString::fromUtf8(node->v.text.text);
+                if (!parent || parent->type != GUMBO_NODE_ELEMENT)
+                    text += own;
+                else if (reader == TextReader::Message && swallowsTheRest(parent->v.element) &&
+                         holdsMarkup(own))
+                    text += textWithoutTags(own);
+                else if (parent->v.element.tag_namespace == GUMBO_NAMESPACE_HTML &&
+                         contentOf(parent->v.element) != ElementContent::Hidden)
+                    text += own;
+                return false;
+            }
+            case GUMBO_NODE_ELEMENT: {
+                const GumboElement& element = node->v.element;
+                if (reader == TextReader::Message &&
+                    (element.tag_namespace != GUMBO_NAMESPACE_HTML || swallowsTheRest(element)))
+                    return true; // looked through for the HTML inside
+                return contentOf(element) != ElementContent::Hidden;
+            }
+            default: // CDATA (only in SVG and MathML), comments, templates
+                return false;
+            }
+        },
+        [](const GumboNode*) {});
+    text.removeIf([](QChar c) { return c.isSpace() || c.isNull(); });
+    return text;
+}
+
 ElementContent contentOf(const GumboElement& element) {
     if (element.tag_namespace != GUMBO_NAMESPACE_HTML)
         return ElementContent::Hidden;

@@ -69,6 +69,21 @@ bool tooDeepToParse(const QString& html);
 // as written.
 QString textWithoutTags(const QString& html);
 
+// Whose reading of a parsed document's text.
+enum class TextReader {
+    // The text the message has: what a browser shows, HTML inside SVG and MathML
+    // too, and the markup that an element read as text (a script, a style, ...) left
+    // open to the end has swallowed, tags left out.
+    Message,
+    ThisProgram, // leaves SVG and MathML out whole, and what contentOf() hides
+};
+
+// The text of a parsed document, blanks and zero characters left out: the text of
+// HTML elements whose content is shown (contentOf), and for the message's reading
+// also the rest. SVG's and MathML's own text is not counted. Where this program's
+// text of a tree differs from the message's, it would lose some of the message.
+QString shownText(const GumboNode* root, TextReader reader);
+
 // What a reader of a message sees of an element's content. Comments and
 // templates are never seen; text is.
 enum class ElementContent {

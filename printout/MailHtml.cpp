@@ -346,19 +346,52 @@ private:
     QString out_;
 };
 
-// The printout of a document too deep to parse: its text with the tags left out.
+// The printout of a document not printed as cleaned: its text with the tags left out.
 QString asText(const QString& html) {
     return QStringLiteral("<div style=\"white-space: pre-wrap\">") + mail::textWithoutTags(html) +
            QStringLiteral("</div>");
 }
 
+// The text the writer keeps of the tree, counted as mail::shownText() counts it.
+QString keptText(const GumboNode* root) {
+    QString text;
+    mail::walkHtmlTree(
+        root,
+        [&](const GumboNode* node) {
+            switch (node->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                text += QString::fromUtf8(node->v.text.text);
+                return false;
+            case GUMBO_NODE_ELEMENT:
+                // A style sheet's text is no text a reader sees.
+                return treatmentOf(node->v.element) != Treatment::Drop &&
+                       node->v.element.tag != GUMBO_TAG_STYLE;
+            default:
+                return false;
+            }
+        },
+        [](const GumboNode*) {});
+    text.removeIf([](QChar c) { return c.isSpace() || c.isNull(); });
+    return text;
+}
+
 } // namespace
 
-QString cleanMailHtml(const QString& html, PagePictures& pictures) {
+CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures) {
     if (mail::tooDeepToParse(html))
-        return asText(html);
+        return {asText(html), MailHtmlRoad::TextTooCostly};
     const mail::HtmlTree tree(html);
-    return Writer(pictures).write(tree.root());
+    // Judged before writing, so that the pictures of a message printed as text are
+    // neither served nor counted as shown.
+    if (keptText(tree.root()) != mail::shownText(tree.root(), mail::TextReader::Message))
+        return {asText(html), MailHtmlRoad::TextWouldBeLost};
+    return {Writer(pictures).write(tree.root()), MailHtmlRoad::Cleaned};
+}
+
+QString cleanMailHtml(const QString& html, PagePictures& pictures) {
+    return cleanMail(html, pictures).html;
 }
 
 QString escapeHtml(const QString& text) {

@@ -66,9 +66,12 @@ TEST(MailHtmlCleaning, RemovesWhatRunsNavigatesOrFetches) {
               R"(<img alt="remote"> 1 &lt; 2 </div>)");
 }
 
-TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesTheRest) {
-    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"), "<div><p>a</p></div>");
-    EXPECT_EQ(clean("<p>a</p><iframe src=x><p>b</p>"), "<div><p>a</p></div>");
+// The rest of the message, which a browser reads as the script's or the frame's
+// text, is not left out: the message prints as its text.
+TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesNothing) {
+    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"), "<div style=\"white-space: pre-wrap\">axb</div>");
+    EXPECT_EQ(clean("<p>a</p><iframe src=x><p>b</p>"),
+              "<div style=\"white-space: pre-wrap\">ab</div>");
     EXPECT_EQ(clean("<script>a</scripts></script><p>b</p>"), "<div><p>b</p></div>");
 }
 
@@ -88,6 +91,29 @@ TEST(MailHtmlCleaning, NoKnownBypassSurvives) {
         EXPECT_EQ(fuzz::unsafeContent(out).toStdString(), "")
             << html.toStdString() << "\n -> " << out.toStdString();
     }
+}
+
+// HTML that the parser puts inside MathML or SVG, which the cleaner leaves out whole:
+// the rest of the body would be missing from the page without a word.
+TEST(MailHtmlCleaning, TextTheCleanedPageWouldLosePrintsAsText) {
+    const QString rest = "<p>rest &amp; <img src=x onerror=alert(1)> more</p>";
+    for (const QString& html :
+         {"<p>before</p><math><mi>x" + rest,
+          "before<form><math><mtext></form><form><mglyph><style></math>" + rest,
+          "before<svg><foreignObject>" + rest}) {
+        PagePictures pictures({});
+        const printout::CleanedMailHtml out = printout::cleanMail(html, pictures);
+        EXPECT_EQ(out.road, printout::MailHtmlRoad::TextWouldBeLost) << html.toStdString();
+        EXPECT_TRUE(out.html.contains("before")) << out.html.toStdString();
+        EXPECT_TRUE(out.html.contains("rest &amp;  more")) << out.html.toStdString();
+        EXPECT_FALSE(out.html.contains("<img")) << out.html.toStdString();
+    }
+    // MathML's own text is left out as before, and the rest of the message printed.
+    PagePictures pictures({});
+    const printout::CleanedMailHtml formula =
+        printout::cleanMail("<math><mi>x</mi><mo>=</mo><mn>1</mn></math><p>rest</p>", pictures);
+    EXPECT_EQ(formula.road, printout::MailHtmlRoad::Cleaned);
+    EXPECT_EQ(formula.html.toStdString(), "<div><p>rest</p></div>");
 }
 
 TEST(MailHtmlCleaning, DeepNestingIsNoCrash) {
