@@ -69,6 +69,9 @@ struct Walk {
     // The file was UTF-16 text: the text of a part that is not transfer-encoded
     // is the file's own text (now UTF-8), whatever charset it declares.
     bool unicodeFile = false;
+    // Where the parser stopped nesting (it reads 1,024 levels of parts): the text of
+    // the first multipart it left unread, parts and all.
+    QByteArray unread;
 };
 
 // The charset a text part's decoded content is in.
@@ -85,7 +88,7 @@ QByteArray partCharset(GMimeObject* object, const Walk& walk) {
 }
 
 void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
-    const Walk& walk = *static_cast<Walk*>(data);
+    Walk& walk = *static_cast<Walk*>(data);
     auto* content = walk.content;
     if (GMIME_IS_MESSAGE_PART(object)) {
         mail::AttachmentContent attachment;
@@ -94,6 +97,15 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
             attachment.embeddedSubject = fromUtf8(g_mime_message_get_subject(inner));
         attachment.fileName = attachment.embeddedSubject;
         content->attachments << attachment;
+        return;
+    }
+    if (GMIME_IS_MULTIPART(object)) {
+        // The parser keeps what lies deeper than it nests as a multipart's text
+        // before its first part, with no parts.
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const char* prologue = g_mime_multipart_get_prologue(multipart);
+        if (walk.unread.isEmpty() && g_mime_multipart_get_count(multipart) == 0 && prologue)
+            walk.unread = prologue;
         return;
     }
     if (!GMIME_IS_PART(object))
@@ -174,8 +186,13 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     if (GDateTime* date = g_mime_message_get_date(message.get()))
         content.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
     content.receivedTime = content.sentOn;
-    Walk walk{&content, unicodeFile};
+    Walk walk{&content, unicodeFile, {}};
     g_mime_message_foreach(message.get(), visitPart, &walk);
+    if (content.plainBody.isEmpty() && content.htmlBody.isEmpty() && !walk.unread.isEmpty()) {
+        // Nested deeper than the parser goes: the text it left unread, as written.
+        // Reading on would cost the parser's time again for every 1,024 levels.
+        content.plainBody = mail::decodeMailText(walk.unread, {});
+    }
     if (content.plainBody.isEmpty() && content.htmlBody.isEmpty()) {
         // A message that is one single non-text part still gets printed whole.
         if (GMimeObject* body = g_mime_message_get_mime_part(message.get());

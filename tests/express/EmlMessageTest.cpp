@@ -74,6 +74,20 @@ TEST(EmlMessageTest, APlainMessageKeepsItsTextAndAMissingFileFails) {
     EXPECT_THROW(express::readEmlMessage(folder.file("missing.eml")), Failure);
 }
 
+// A text part nested deeper than the MIME parser goes (1,024 levels) still prints,
+// with the parts' headers and boundaries the parser left unread around it.
+TEST(EmlMessageTest, TheTextOfAMessageNestedThousandsDeepIsPrinted) {
+    QByteArray text = "Subject: deep\r\nMIME-Version: 1.0\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) +
+                "\"\r\n\r\n--b" + QByteArray::number(i) + "\r\n";
+    text += "Content-Type: text/plain\r\n\r\nthe deepest text\r\n";
+    for (int i = 9999; i >= 0; --i)
+        text += "--b" + QByteArray::number(i) + "--\r\n";
+    EXPECT_TRUE(
+        express::readEmlMessageData(text, "deep.eml").plainBody.contains("the deepest text"));
+}
+
 QByteArray utf16(const QString& text, bool bigEndian) {
     QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
     for (const QChar c : text) {
