@@ -31,6 +31,11 @@ constexpr int kMaxNesting = 4096;
 // 20 MB, some 2 million tags a few dozen deep, comes to less than a tenth of this.
 constexpr qint64 kMaxParseWork = 200'000'000;
 
+// The parser's tree costs some 450 bytes an element, and the web engine's layout
+// more again: 500,000 elements are a quarter of a gigabyte here. The largest
+// messages people send, long threads and newsletters, hold tens of thousands.
+constexpr qint64 kMaxElements = 500'000;
+
 bool isLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -83,7 +88,7 @@ class NestingEstimate {
 public:
     explicit NestingEstimate(const QString& html) : html_(html) {}
 
-    bool exceeds(int maxNesting, qint64 maxWork) {
+    bool exceeds(int maxNesting, qint64 maxWork, qint64 maxElements) {
         const qsizetype size = html_.size();
         qsizetype i = 0;
         while (i < size) {
@@ -106,7 +111,7 @@ public:
                 ++i;
                 continue;
             }
-            if (depth_ > maxNesting || work_ > maxWork)
+            if (depth_ > maxNesting || work_ > maxWork || elements_ > maxElements)
                 return true;
         }
         return false;
@@ -202,6 +207,7 @@ private:
         QString name;
         i = skipAttributes(readName(i, name));
         work_ += weight_;
+        ++elements_;
         if (name == u"plaintext")
             return html_.size(); // the rest is text
         if (!leavesDepthAlone(name)) {
@@ -292,6 +298,7 @@ private:
     int weight_ = 0; // the depth now
     int depth_ = 0;  // the deepest so far
     qint64 work_ = 0;
+    qint64 elements_ = 0;
     qsizetype endTagsIgnoredBefore_ = 0;
 };
 
@@ -305,8 +312,8 @@ HtmlTree::~HtmlTree() {
     gumbo_destroy_output(&parseOptions(), output_);
 }
 
-bool tooDeepToParse(const QString& html) {
-    return NestingEstimate(html).exceeds(kMaxNesting, kMaxParseWork);
+bool tooCostlyToParse(const QString& html) {
+    return NestingEstimate(html).exceeds(kMaxNesting, kMaxParseWork, kMaxElements);
 }
 
 QString textWithoutTags(const QString& html) {

@@ -56,12 +56,13 @@ void walkHtmlTree(const GumboNode* root, Enter&& enter, Leave&& leave) {
     }
 }
 
-// True when the text nests its elements deeper than any mail a person wrote, or
-// holds so many tags that deep that the parser's work (the tags times the depth
-// each is read at) would take more than a few seconds: an upper estimate read from
-// its tags, without parsing. The parser's time grows with the square of the depth,
-// so such a message is not parsed: it is read as textWithoutTags() instead.
-bool tooDeepToParse(const QString& html);
+// True when parsing the text would cost more than any mail a person wrote: it nests
+// its elements deeper, holds more elements, or so many tags that deep that the
+// parser's work (the tags times the depth each is read at) would take more than a
+// few seconds. An upper estimate read from its tags, without parsing. The parser's
+// time grows with the square of the depth, so such a message is not parsed: it is
+// read as textWithoutTags() instead.
+bool tooCostlyToParse(const QString& html);
 
 // The text of a document with its tags left out, as HTML text: no markup can be
 // formed from what remains ("<" and ">" outside tags are escaped), and character

@@ -380,7 +380,7 @@ QString keptText(const GumboNode* root) {
 } // namespace
 
 CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures) {
-    if (mail::tooDeepToParse(html))
+    if (mail::tooCostlyToParse(html))
         return {asText(html), MailHtmlRoad::TextTooCostly};
     const mail::HtmlTree tree(html);
     // Judged before writing, so that the pictures of a message printed as text are

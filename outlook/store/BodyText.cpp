@@ -499,7 +499,7 @@ QString htmlToText(const QString& html) {
         TreeTextWriter(out).write(tree.root());
         return out.result();
     };
-    if (mail::tooDeepToParse(html))
+    if (mail::tooCostlyToParse(html))
         return asText();
     const mail::HtmlTree tree(html);
     // The printout shows as text a message whose HTML it would lose inside SVG or

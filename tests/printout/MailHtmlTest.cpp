@@ -167,6 +167,8 @@ TEST(MailHtmlCleaning, HostileShapesCleanWithinTheCostBound) {
         QString("<div><b id=%1></div>").repeated(20000),
         // Shallow enough, but every end tag has the parser look through 4,000 elements.
         QString("<b>").repeated(4000) + QString("</x>").repeated(1000000),
+        // Shallow, but elements enough for the parser's tree to take gigabytes.
+        QString("<i>x</i>").repeated(1500000),
     };
     for (const QString& html : shapes) {
         const double before = peakMegabytes();
