@@ -18,8 +18,19 @@ QString withoutAngles(QString id) {
 }
 
 // The pixels a picture's header declares, read without decoding it; 0 when no
-// reader here knows its format (the engine's decoders are then the only judge).
+// reader here knows its format (the engine's decoders are then the only judge). A
+// PNG's header is read here: libpng writes to standard error about every damaged
+// one it is given, and the batch run's output is no place for that.
 qint64 declaredPixels(const QByteArray& data) {
+    if (data.startsWith("\x89PNG\r\n\x1A\n")) {
+        if (data.size() < 24 || data.mid(12, 4) != "IHDR")
+            return 0;
+        const auto be32 = [&](int at) {
+            return qint64(quint8(data[at])) << 24 | qint64(quint8(data[at + 1])) << 16 |
+                   qint64(quint8(data[at + 2])) << 8 | qint64(quint8(data[at + 3]));
+        };
+        return be32(16) * be32(20);
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

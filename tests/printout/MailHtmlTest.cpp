@@ -321,18 +321,35 @@ QByteArray pngHeader(quint32 width, quint32 height) {
            chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", {});
 }
 
+// A GIF whose header declares a picture of width x height pixels.
+QByteArray gifHeader(quint16 width, quint16 height) {
+    QByteArray gif("GIF89a");
+    const auto le16 = [&](quint16 v) { gif.append(char(v & 0xFF)).append(char(v >> 8)); };
+    le16(width);
+    le16(height);
+    gif.append(QByteArray(3, '\0')).append(',');
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    return gif.append(QByteArray("\0\x02\x02\x44\x01\0;", 8));
+}
+
 // A picture of 1 MB that decodes to gigabytes never reaches the engine's decoder.
 TEST(InlinePictures, PicturesDeclaringTooManyPixelsArePlaceholders) {
     const QByteArray bomb = pngHeader(20000, 20000);
     const QString bombData = "data:image/png;base64," + bomb.toBase64();
-    const QList<AttachmentContent> bombs = {picture("bomb.png", "bomb", bomb)};
+    const QList<AttachmentContent> bombs = {picture("bomb.png", "bomb", bomb),
+                                            picture("bomb.gif", "gif", gifHeader(20000, 20000))};
     PagePictures pictures(bombs);
     const QString html = printout::cleanMailHtml(
-        QString("<img src=cid:bomb><p style=\"background: url('%1')\">x</p>").arg(bombData),
+        QString("<img src=cid:bomb><p style=\"background: url('%1')\">x</p><img src=cid:gif>")
+            .arg(bombData),
         pictures);
     EXPECT_TRUE(html.startsWith("<div><span class=\"pendrel-omitted-picture\">[Picture not "
                                 "shown: bomb.png]</span><p style=\"background: none\">"))
         << html.toStdString();
+    EXPECT_TRUE(html.contains("[Picture not shown: bomb.gif]")) << html.toStdString();
     EXPECT_TRUE(pictures.shown().isEmpty());
 
     // Each within the limit for one picture, together past the page's.
