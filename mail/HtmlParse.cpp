@@ -96,6 +96,14 @@ public:
             if (i < 0 || i + 1 >= size)
                 break;
             const QChar next = html_[i + 1];
+            // In raw text there are no comments and no attributes: what would be
+            // one must not hide the tags after the raw text's end.
+            const qsizetype start = i;
+            const qsizetype rawEnd = endTagsIgnoredBefore_;
+            if (start < rawEnd && (next == u'!' || next == u'?')) {
+                i += 2;
+                continue;
+            }
             if (next == u'!') {
                 i = skipMarkupDeclaration(i);
             } else if (next == u'?') {
@@ -111,6 +119,8 @@ public:
                 ++i;
                 continue;
             }
+            if (start < rawEnd)
+                i = std::min(i, rawEnd);
             if (depth_ > maxNesting || work_ > maxWork || elements_ > maxElements)
                 return true;
         }

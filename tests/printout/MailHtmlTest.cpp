@@ -165,6 +165,9 @@ TEST(MailHtmlCleaning, HostileShapesCleanWithinTheCostBound) {
         QString("<div title=\"</div>\">").repeated(20000),
         QString("<div><object></div>").repeated(20000),
         QString("<div><b id=%1></div>").repeated(20000),
+        // Comments and attributes as a style's text read them, hiding the tags after it.
+        "<style><!--</style>" + QString("<div>").repeated(20000) + "-->",
+        "<style><a title=\"" + QString("</style><div>").repeated(20000) + "\">",
         // Shallow enough, but every end tag has the parser look through 4,000 elements.
         QString("<b>").repeated(4000) + QString("</x>").repeated(1000000),
         // Shallow, but elements enough for the parser's tree to take gigabytes.
