@@ -346,10 +346,38 @@ private:
     QString out_;
 };
 
+// True when `at` falls inside a character reference ("&amp;", "&#233;").
+bool insideReference(const QString& text, qsizetype at) {
+    const qsizetype from = std::max<qsizetype>(0, at - 40);
+    const qsizetype amp = QStringView(text).mid(from, at - from).lastIndexOf(u'&');
+    if (amp < 0)
+        return false;
+    for (qsizetype k = from + amp + 1; k < at; ++k)
+        if (!text[k].isLetterOrNumber() && text[k] != u'#')
+            return false;
+    return true;
+}
+
 // The printout of a document not printed as cleaned: its text with the tags left out.
+// The web engine lays out a line in a time that grows faster than its length (a
+// line of 360,000 characters took it 48 s, the same characters in lines of 90 took
+// 5 s), so a line longer than 2,000 characters goes on in a block of its own.
 QString asText(const QString& html) {
-    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + mail::textWithoutTags(html) +
-           QStringLiteral("</div>");
+    constexpr qsizetype kLongestLine = 2000;
+    const QString text = mail::textWithoutTags(html);
+    QString out = QStringLiteral("<div style=\"white-space: pre-wrap\"><div>");
+    out.reserve(text.size() + text.size() / kLongestLine * 11 + 50);
+    qsizetype line = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (line >= kLongestLine && !c.isLowSurrogate() && !insideReference(text, i)) {
+            out += QStringLiteral("</div><div>");
+            line = 0;
+        }
+        out += c;
+        line = c == u'\n' ? 0 : line + 1;
+    }
+    return out + QStringLiteral("</div></div>");
 }
 
 // The text the writer keeps of the tree, counted as mail::shownText() counts it.

@@ -69,9 +69,10 @@ TEST(MailHtmlCleaning, RemovesWhatRunsNavigatesOrFetches) {
 // The rest of the message, which a browser reads as the script's or the frame's
 // text, is not left out: the message prints as its text.
 TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesNothing) {
-    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"), "<div style=\"white-space: pre-wrap\">axb</div>");
+    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"),
+              "<div style=\"white-space: pre-wrap\"><div>axb</div></div>");
     EXPECT_EQ(clean("<p>a</p><iframe src=x><p>b</p>"),
-              "<div style=\"white-space: pre-wrap\">ab</div>");
+              "<div style=\"white-space: pre-wrap\"><div>ab</div></div>");
     EXPECT_EQ(clean("<script>a</scripts></script><p>b</p>"), "<div><p>b</p></div>");
 }
 
@@ -182,6 +183,17 @@ TEST(MailHtmlCleaning, HostileShapesCleanWithinTheCostBound) {
         EXPECT_LT(peakMegabytes() - before, 200) << html.left(60).toStdString();
         EXPECT_TRUE(out.contains("the end")) << html.left(60).toStdString();
     }
+}
+
+// The engine took 48 s to lay out one line of 360,000 characters: a message printed
+// as text has no line longer than 2,000 characters in one block, and no character
+// reference is cut in two.
+TEST(MailHtmlCleaning, TextWithoutLineBreaksPrintsInBlocksTheEngineLaysOutQuickly) {
+    const QString out =
+        cleaned(QString("<div>").repeated(5000) + QString("a&amp;b").repeated(3000));
+    EXPECT_EQ(out.count("&amp;"), 3000);
+    for (const QString& block : out.split(QRegularExpression("</?div[^>]*>"), Qt::SkipEmptyParts))
+        EXPECT_LE(block.size(), 2010);
 }
 
 TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
