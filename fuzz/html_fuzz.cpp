@@ -52,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString html = QString::fromUtf8(expanded(data, htmlSize));
     printout::PagePictures pictures(attachments);
     const QString cleaned = printout::cleanMailHtml(html, pictures);
-    // Each picture the page shows is decoded whole, as the web engine decodes it, with
-    // no limit of Qt's own: one that costs more than the run's memory limit is a
-    // finding.
+    // Each picture the page shows is decoded whole to 4 bytes a pixel, as the web
+    // engine decodes it, with no limit of Qt's own: one that costs more than the
+    // run's memory limit is a finding.
     QImageReader::setAllocationLimit(0);
     for (const platform::PagePicture& picture : pictures.shown()) {
         QBuffer buffer;
         buffer.setData(picture.data);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader(&buffer).read();
+        static_cast<void>(QImageReader(&buffer).read().convertToFormat(QImage::Format_ARGB32));
     }
     const QString found = fuzz::unsafeContent(cleaned);
     if (!found.isEmpty()) {
