@@ -75,17 +75,18 @@ TEST(EmlMessageTest, APlainMessageKeepsItsTextAndAMissingFileFails) {
 }
 
 // A text part nested deeper than the MIME parser goes (1,024 levels) still prints,
-// with the parts' headers and boundaries the parser left unread around it.
+// decoded, without the thousands of boundaries around it.
 TEST(EmlMessageTest, TheTextOfAMessageNestedThousandsDeepIsPrinted) {
     QByteArray text = "Subject: deep\r\nMIME-Version: 1.0\r\n";
     for (int i = 0; i < 10000; ++i)
         text += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) +
                 "\"\r\n\r\n--b" + QByteArray::number(i) + "\r\n";
-    text += "Content-Type: text/plain\r\n\r\nthe deepest text\r\n";
+    text += "Content-Type: text/plain; charset=utf-8\r\n"
+            "Content-Transfer-Encoding: quoted-printable\r\n\r\nthe deepest t=C3=A9xt\r\n";
     for (int i = 9999; i >= 0; --i)
         text += "--b" + QByteArray::number(i) + "--\r\n";
-    EXPECT_TRUE(
-        express::readEmlMessageData(text, "deep.eml").plainBody.contains("the deepest text"));
+    EXPECT_EQ(express::readEmlMessageData(text, "deep.eml").plainBody.trimmed(),
+              QString::fromUtf8("the deepest téxt"));
 }
 
 QByteArray utf16(const QString& text, bool bigEndian) {
