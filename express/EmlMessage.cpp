@@ -10,6 +10,8 @@
 #include "platform/Failure.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <mutex>
 
@@ -69,6 +71,9 @@ struct Walk {
     // The file was UTF-16 text: the text of a part that is not transfer-encoded
     // is the file's own text (now UTF-8), whatever charset it declares.
     bool unicodeFile = false;
+    // Where the parser stopped nesting (it reads 1,024 levels of parts): the text of
+    // the first multipart it left unread, parts and all.
+    QByteArray unread;
 };
 
 // The charset a text part's decoded content is in.
@@ -85,7 +90,7 @@ QByteArray partCharset(GMimeObject* object, const Walk& walk) {
 }
 
 void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
-    const Walk& walk = *static_cast<Walk*>(data);
+    Walk& walk = *static_cast<Walk*>(data);
     auto* content = walk.content;
     if (GMIME_IS_MESSAGE_PART(object)) {
         mail::AttachmentContent attachment;
@@ -94,6 +99,15 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
             attachment.embeddedSubject = fromUtf8(g_mime_message_get_subject(inner));
         attachment.fileName = attachment.embeddedSubject;
         content->attachments << attachment;
+        return;
+    }
+    if (GMIME_IS_MULTIPART(object)) {
+        // The parser keeps what lies deeper than it nests as a multipart's text
+        // before its first part, with no parts.
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        const char* prologue = g_mime_multipart_get_prologue(multipart);
+        if (walk.unread.isEmpty() && g_mime_multipart_get_count(multipart) == 0 && prologue)
+            walk.unread = prologue;
         return;
     }
     if (!GMIME_IS_PART(object))
@@ -121,6 +135,57 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     g_free(mime);
     attachment.data = decodedContent(part);
     content->attachments << attachment;
+}
+
+// The first text part (headers and content) in MIME text the parser left unread,
+// found by following its boundaries line by line, without the parser, whose time
+// grows with the boundaries open; empty when there is none.
+QByteArray firstTextPart(const QByteArray& unread) {
+    static const QRegularExpression boundaryParameter(
+        QStringLiteral("boundary\\s*=\\s*\"?([^\";\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    enum { Start, Headers, Content, Skipped } state = Start;
+    QSet<QByteArray> boundaries;
+    QByteArray headers;
+    QByteArray content;
+    const auto isTextLeaf = [&] {
+        const QByteArray type = headers.toLower();
+        const qsizetype at = type.indexOf("content-type:");
+        return at < 0 || type.mid(at + 13).trimmed().startsWith("text/plain") ||
+               type.mid(at + 13).trimmed().startsWith("text/html");
+    };
+    for (QByteArray line : unread.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QByteArray token = line.mid(2);
+        if (token.endsWith("--"))
+            token.chop(2);
+        if (line.startsWith("--") && (state == Start || boundaries.contains(token))) {
+            if (state == Content && isTextLeaf())
+                return headers + "\r\n" + content;
+            state = Headers;
+            headers.clear();
+            content.clear();
+        } else if (state == Headers && line.isEmpty()) {
+            const QString text = QString::fromLatin1(headers);
+            if (text.contains(QLatin1String("multipart/"), Qt::CaseInsensitive)) {
+                const QRegularExpressionMatch match = boundaryParameter.match(text);
+                if (match.hasMatch())
+                    boundaries.insert(match.captured(1).toLatin1());
+                state = Skipped;
+            } else {
+                state = Content;
+            }
+        } else if (state == Headers) {
+            // A folded line goes on the field before it.
+            if ((line.startsWith(' ') || line.startsWith('\t')) && headers.endsWith("\r\n"))
+                headers.chop(2);
+            headers += line + "\r\n";
+        } else if (state == Content) {
+            content += line + '\n';
+        }
+    }
+    return state == Content && isTextLeaf() ? headers + "\r\n" + content : QByteArray();
 }
 
 // The message as the parser reads it: a file saved as UTF-16 text (it starts with
@@ -174,8 +239,22 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     if (GDateTime* date = g_mime_message_get_date(message.get()))
         content.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
     content.receivedTime = content.sentOn;
-    Walk walk{&content, unicodeFile};
+    Walk walk{&content, unicodeFile, {}};
     g_mime_message_foreach(message.get(), visitPart, &walk);
+    if (content.plainBody.isEmpty() && content.htmlBody.isEmpty() && !walk.unread.isEmpty()) {
+        // Nested deeper than the parser goes: the first text part of what it left
+        // unread, else that text as written.
+        const QByteArray part = firstTextPart(walk.unread);
+        Ref<GMimeStream> partStream(
+            g_mime_stream_mem_new_with_buffer(part.constData(), static_cast<size_t>(part.size())));
+        Ref<GMimeParser> partParser(g_mime_parser_new_with_stream(partStream.get()));
+        Ref<GMimeObject> leaf(
+            part.isEmpty() ? nullptr : g_mime_parser_construct_part(partParser.get(), nullptr));
+        if (leaf)
+            visitPart(nullptr, leaf.get(), &walk);
+        if (content.plainBody.isEmpty() && content.htmlBody.isEmpty())
+            content.plainBody = mail::decodeMailText(walk.unread, {});
+    }
     if (content.plainBody.isEmpty() && content.htmlBody.isEmpty()) {
         // A message that is one single non-text part still gets printed whole.
         if (GMimeObject* body = g_mime_message_get_mime_part(message.get());

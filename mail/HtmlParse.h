@@ -56,17 +56,34 @@ void walkHtmlTree(const GumboNode* root, Enter&& enter, Leave&& leave) {
     }
 }
 
-// True when the text nests its elements deeper than any mail a person wrote (an
-// upper estimate read from its tags, without parsing). The parser's time grows
-// with the square of the depth, so such a message is not parsed: it is read as
-// textWithoutTags() instead.
-bool tooDeepToParse(const QString& html);
+// True when parsing the text would cost more than any mail a person wrote: it nests
+// its elements deeper, holds more elements, or so many tags that deep that the
+// parser's work (the tags times the depth each is read at) would take more than a
+// few seconds. An upper estimate read from its tags, without parsing. The parser's
+// time grows with the square of the depth, so such a message is not parsed: it is
+// read as textWithoutTags() instead.
+bool tooCostlyToParse(const QString& html);
 
 // The text of a document with its tags left out, as HTML text: no markup can be
 // formed from what remains ("<" and ">" outside tags are escaped), and character
 // references stay, to be resolved by whoever reads it. Blanks and line breaks are
 // as written.
 QString textWithoutTags(const QString& html);
+
+// Whose reading of a parsed document's text.
+enum class TextReader {
+    // The text the message has: what a browser shows, HTML inside SVG and MathML
+    // too, and the markup that an element read as text (a script, a style, ...) left
+    // open to the end has swallowed, tags left out.
+    Message,
+    ThisProgram, // leaves SVG and MathML out whole, and what contentOf() hides
+};
+
+// The text of a parsed document, blanks and zero characters left out: the text of
+// HTML elements whose content is shown (contentOf), and for the message's reading
+// also the rest. SVG's and MathML's own text is not counted. Where this program's
+// text of a tree differs from the message's, it would lose some of the message.
+QString shownText(const GumboNode* root, TextReader reader);
 
 // What a reader of a message sees of an element's content. Comments and
 // templates are never seen; text is.

@@ -346,19 +346,80 @@ private:
     QString out_;
 };
 
-// The printout of a document too deep to parse: its text with the tags left out.
+// True when `at` falls inside a character reference ("&amp;", "&#233;").
+bool insideReference(const QString& text, qsizetype at) {
+    const qsizetype from = std::max<qsizetype>(0, at - 40);
+    const qsizetype amp = QStringView(text).mid(from, at - from).lastIndexOf(u'&');
+    if (amp < 0)
+        return false;
+    for (qsizetype k = from + amp + 1; k < at; ++k)
+        if (!text[k].isLetterOrNumber() && text[k] != u'#')
+            return false;
+    return true;
+}
+
+// The printout of a document not printed as cleaned: its text with the tags left out.
+// The web engine lays out a line in a time that grows faster than its length (a
+// line of 360,000 characters took it 48 s, the same characters in lines of 90 took
+// 5 s), so a line longer than 2,000 characters goes on in a block of its own.
 QString asText(const QString& html) {
-    return QStringLiteral("<div style=\"white-space: pre-wrap\">") + mail::textWithoutTags(html) +
-           QStringLiteral("</div>");
+    constexpr qsizetype kLongestLine = 2000;
+    const QString text = mail::textWithoutTags(html);
+    QString out = QStringLiteral("<div style=\"white-space: pre-wrap\"><div>");
+    out.reserve(text.size() + text.size() / kLongestLine * 11 + 50);
+    qsizetype line = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (line >= kLongestLine && !c.isLowSurrogate() && !insideReference(text, i)) {
+            out += QStringLiteral("</div><div>");
+            line = 0;
+        }
+        out += c;
+        line = c == u'\n' ? 0 : line + 1;
+    }
+    return out + QStringLiteral("</div></div>");
+}
+
+// The text the writer keeps of the tree, counted as mail::shownText() counts it.
+QString keptText(const GumboNode* root) {
+    QString text;
+    mail::walkHtmlTree(
+        root,
+        [&](const GumboNode* node) {
+            switch (node->type) {
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                text += QString::fromUtf8(node->v.text.text);
+                return false;
+            case GUMBO_NODE_ELEMENT:
+                // A style sheet's text is no text a reader sees.
+                return treatmentOf(node->v.element) != Treatment::Drop &&
+                       node->v.element.tag != GUMBO_TAG_STYLE;
+            default:
+                return false;
+            }
+        },
+        [](const GumboNode*) {});
+    text.removeIf([](QChar c) { return c.isSpace() || c.isNull(); });
+    return text;
 }
 
 } // namespace
 
-QString cleanMailHtml(const QString& html, PagePictures& pictures) {
-    if (mail::tooDeepToParse(html))
-        return asText(html);
+CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures) {
+    if (mail::tooCostlyToParse(html))
+        return {asText(html), MailHtmlRoad::TextTooCostly};
     const mail::HtmlTree tree(html);
-    return Writer(pictures).write(tree.root());
+    // Judged before writing, so that the pictures of a message printed as text are
+    // neither served nor counted as shown.
+    if (keptText(tree.root()) != mail::shownText(tree.root(), mail::TextReader::Message))
+        return {asText(html), MailHtmlRoad::TextWouldBeLost};
+    return {Writer(pictures).write(tree.root()), MailHtmlRoad::Cleaned};
+}
+
+QString cleanMailHtml(const QString& html, PagePictures& pictures) {
+    return cleanMail(html, pictures).html;
 }
 
 QString escapeHtml(const QString& text) {

@@ -13,8 +13,27 @@
 
 namespace pendrel::printout {
 
-// The cleaned body: the message's style sheets followed by its body, as a fragment
-// to stand inside the printout's <body>.
+// How a message's HTML came to be printed.
+enum class MailHtmlRoad {
+    Cleaned,         // the cleaned document
+    TextTooCostly,   // as text: parsing it would cost more than any mail a person wrote
+    TextWouldBeLost, // as text: the cleaned document would lose text a browser shows of it
+};
+
+struct CleanedMailHtml {
+    // The message's style sheets followed by its body, as a fragment to stand inside
+    // the printout's <body>.
+    QString html;
+    MailHtmlRoad road = MailHtmlRoad::Cleaned;
+    bool printedAsText() const { return road != MailHtmlRoad::Cleaned; }
+};
+
+// The cleaned body. A message too costly to parse, or whose cleaning would lose
+// text a browser shows (HTML that the parser put inside SVG or MathML, which are
+// left out), is printed as its text with the tags left out, and says so.
+CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures);
+
+// cleanMail()'s fragment alone.
 QString cleanMailHtml(const QString& html, PagePictures& pictures);
 
 // Text safe to put between tags and inside double-quoted attribute values; a zero

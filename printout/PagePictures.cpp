@@ -1,5 +1,7 @@
 #include "printout/PagePictures.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QUrl>
 
 namespace pendrel::printout {
@@ -13,6 +15,30 @@ QString withoutAngles(QString id) {
     if (id.startsWith(u'<') && id.endsWith(u'>'))
         id = id.mid(1, id.size() - 2).trimmed();
     return id;
+}
+
+// The pixels a picture's header declares, read without decoding it; 0 when no
+// reader here knows its format (the engine's decoders are then the only judge). A
+// PNG's header is read here: libpng writes to standard error about every damaged
+// one it is given, and the batch run's output is no place for that.
+qint64 declaredPixels(const QByteArray& data) {
+    if (data.startsWith("\x89PNG\r\n\x1A\n")) {
+        if (data.size() < 24 || data.mid(12, 4) != "IHDR")
+            return 0;
+        const auto be32 = [&](int at) {
+            return qint64(quint8(data[at])) << 24 | qint64(quint8(data[at + 1])) << 16 |
+                   qint64(quint8(data[at + 2])) << 8 | qint64(quint8(data[at + 3]));
+        };
+        return be32(16) * be32(20);
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return 0;
+    return qint64(size.width()) * size.height();
 }
 
 } // namespace
@@ -63,11 +89,15 @@ PictureReference PagePictures::add(const QByteArray& data, QString type, const Q
     PictureReference reference;
     reference.name = name;
     const QString pictureName = platform::PageDocument::pictureName(data);
+    const bool alreadyShown = shown_.contains(pictureName);
+    const qint64 pixels = alreadyShown || data.size() > limits_.maxBytes ? 0 : declaredPixels(data);
     if (data.size() > limits_.maxBytes ||
-        (!shown_.contains(pictureName) && shown_.size() >= limits_.maxPictures)) {
+        (!alreadyShown && (shown_.size() >= limits_.maxPictures || pixels > limits_.maxPixels ||
+                           pagePixels_ + pixels > limits_.maxPagePixels))) {
         reference.kind = PictureReference::Kind::Omitted;
         omittedNames_.append(name);
     } else {
+        pagePixels_ += pixels;
         type = type.trimmed().toLower();
         if (!type.startsWith(u"image/") || type.contains(u' ')) {
             const QString sniffed = sniffImageType(data);

@@ -3,8 +3,8 @@
 // (an attachment) or carries them as "data:image/..." addresses; either way each
 // distinct picture is kept once and served to the page by reference, so a picture
 // costs its size once however often the message shows it. A picture over the size
-// limit, or beyond the number a page may hold, is not shown: the page gets a
-// placeholder and the header block names it.
+// or pixel limits, or beyond the number or pixels a page may hold, is not shown: the
+// page gets a placeholder and the header block names it.
 #include "mail/ItemContent.h"
 #include "platform/PageDocument.h"
 
@@ -16,9 +16,17 @@
 
 namespace pendrel::printout {
 
+// What one page may show. The web engine decodes a picture whole, at some 8 bytes a
+// pixel for the printout's process tree, whatever the size of its file: a 20,000 by
+// 20,000 PNG of 1 MB costs gigabytes. The pixel counts are read from the pictures'
+// headers before anything is decoded. 50 megapixels is more than the photographs
+// of cameras and phones as they send them (12 to 48); 100 megapixels a page is two
+// of the largest, and keeps the page's pictures well under a gigabyte.
 struct PictureLimits {
     qint64 maxBytes = 50LL * 1024 * 1024;
     int maxPictures = 500;
+    qint64 maxPixels = 50'000'000;
+    qint64 maxPagePixels = 100'000'000;
 };
 
 // What a reference to a picture comes to.
@@ -65,6 +73,7 @@ private:
     QStringList omittedNames_;
     QSet<qsizetype> inlined_;
     int dataPictures_ = 0;
+    qint64 pagePixels_ = 0;
 };
 
 // The MIME type of a picture from its first bytes ("" when not a picture we know).

@@ -491,15 +491,22 @@ QByteArray charsetForCodePage(int codePage) {
 
 QString htmlToText(const QString& html) {
     HtmlTextWriter out;
-    if (mail::tooDeepToParse(html)) {
+    const auto asText = [&] {
         // Read as the printout shows such a message: its text without the tags,
         // character references resolved, blanks as written.
         const mail::HtmlTree tree(mail::textWithoutTags(html));
         out.enterPre();
         TreeTextWriter(out).write(tree.root());
         return out.result();
-    }
+    };
+    if (mail::tooCostlyToParse(html))
+        return asText();
     const mail::HtmlTree tree(html);
+    // The printout shows as text a message whose HTML it would lose inside SVG or
+    // MathML; so does Find.
+    if (mail::shownText(tree.root(), mail::TextReader::ThisProgram) !=
+        mail::shownText(tree.root(), mail::TextReader::Message))
+        return asText();
     TreeTextWriter(out).write(tree.root());
     return out.result();
 }

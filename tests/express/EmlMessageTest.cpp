@@ -74,6 +74,21 @@ TEST(EmlMessageTest, APlainMessageKeepsItsTextAndAMissingFileFails) {
     EXPECT_THROW(express::readEmlMessage(folder.file("missing.eml")), Failure);
 }
 
+// A text part nested deeper than the MIME parser goes (1,024 levels) still prints,
+// decoded, without the thousands of boundaries around it.
+TEST(EmlMessageTest, TheTextOfAMessageNestedThousandsDeepIsPrinted) {
+    QByteArray text = "Subject: deep\r\nMIME-Version: 1.0\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) +
+                "\"\r\n\r\n--b" + QByteArray::number(i) + "\r\n";
+    text += "Content-Type: text/plain; charset=utf-8\r\n"
+            "Content-Transfer-Encoding: quoted-printable\r\n\r\nthe deepest t=C3=A9xt\r\n";
+    for (int i = 9999; i >= 0; --i)
+        text += "--b" + QByteArray::number(i) + "--\r\n";
+    EXPECT_EQ(express::readEmlMessageData(text, "deep.eml").plainBody.trimmed(),
+              QString::fromUtf8("the deepest téxt"));
+}
+
 QByteArray utf16(const QString& text, bool bigEndian) {
     QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
     for (const QChar c : text) {

@@ -23,7 +23,7 @@ double peakMegabytes() {
 // keep a copy of the 4,000 open elements with every one of them.
 TEST(HtmlParse, ParseErrorsCostNoMemory) {
     const QString html = QString("<div>").repeated(4000) + QString("</x>").repeated(25000);
-    ASSERT_FALSE(tooDeepToParse(html));
+    ASSERT_FALSE(tooCostlyToParse(html));
     const double before = peakMegabytes();
     const HtmlTree tree(html);
     EXPECT_NE(tree.root(), nullptr);

@@ -20,9 +20,10 @@ TEST(HtmlToTextTest, KeepsOnlyWhatAReaderSees) {
     EXPECT_EQ(htmlToText("<a title=\"a > b\" href='x>y'>link</a> text"), "link text");
     EXPECT_EQ(htmlToText("<o:p></o:p><!DOCTYPE html>1 < 2"), "1 < 2");
     // Read as the printout reads it: a CDATA section is a comment in HTML, a
-    // script left open hides the rest, noscript and an object's fallback show.
+    // script left open to the end makes the message read as its text, noscript and
+    // an object's fallback show.
     EXPECT_EQ(htmlToText("<p>a<![CDATA[hidden]]>b</p><template>t</template>"), "ab");
-    EXPECT_EQ(htmlToText("<p>a</p><script>x<p>b</p>"), "a");
+    EXPECT_EQ(htmlToText("<p>a</p><script>x<p>b</p>"), "axb");
     EXPECT_EQ(htmlToText("<noscript>n</noscript> <object data=x>fallback</object>"), "n fallback");
 }
 
@@ -94,7 +95,7 @@ TEST(HtmlToTextTest, ReadsTheSameTextAsThePrintout) {
            << "<script>a</scripts></script><p>b</p>"
            << "<xmp><img src=x onerror=alert(1)></xmp>"
            << "<plaintext></plaintext><script>x</script>"
-           << QString("<div><b>").repeated(2000) + "deep"
+           << "<p>before</p><math><mi>x<p>rest</p>" << QString("<div><b>").repeated(2000) + "deep"
            << QString("<div><b>").repeated(50000) +
                   "deep &amp; <script>alert(1)</script><img src=x onerror=y> 1 < 2";
     for (const QString& html : shapes)

@@ -8,6 +8,8 @@
 #include "printout/PrintoutHtml.h"
 #include "support/HtmlShapes.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -64,9 +66,13 @@ TEST(MailHtmlCleaning, RemovesWhatRunsNavigatesOrFetches) {
               R"(<img alt="remote"> 1 &lt; 2 </div>)");
 }
 
-TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesTheRest) {
-    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"), "<div><p>a</p></div>");
-    EXPECT_EQ(clean("<p>a</p><iframe src=x><p>b</p>"), "<div><p>a</p></div>");
+// The rest of the message, which a browser reads as the script's or the frame's
+// text, is not left out: the message prints as its text.
+TEST(MailHtmlCleaning, UnclosedScriptOrFrameHidesNothing) {
+    EXPECT_EQ(clean("<p>a</p><script>x<p>b</p>"),
+              "<div style=\"white-space: pre-wrap\"><div>axb</div></div>");
+    EXPECT_EQ(clean("<p>a</p><iframe src=x><p>b</p>"),
+              "<div style=\"white-space: pre-wrap\"><div>ab</div></div>");
     EXPECT_EQ(clean("<script>a</scripts></script><p>b</p>"), "<div><p>b</p></div>");
 }
 
@@ -86,6 +92,29 @@ TEST(MailHtmlCleaning, NoKnownBypassSurvives) {
         EXPECT_EQ(fuzz::unsafeContent(out).toStdString(), "")
             << html.toStdString() << "\n -> " << out.toStdString();
     }
+}
+
+// HTML that the parser puts inside MathML or SVG, which the cleaner leaves out whole:
+// the rest of the body would be missing from the page without a word.
+TEST(MailHtmlCleaning, TextTheCleanedPageWouldLosePrintsAsText) {
+    const QString rest = "<p>rest &amp; <img src=x onerror=alert(1)> more</p>";
+    for (const QString& html :
+         {"<p>before</p><math><mi>x" + rest,
+          "before<form><math><mtext></form><form><mglyph><style></math>" + rest,
+          "before<svg><foreignObject>" + rest}) {
+        PagePictures pictures({});
+        const printout::CleanedMailHtml out = printout::cleanMail(html, pictures);
+        EXPECT_EQ(out.road, printout::MailHtmlRoad::TextWouldBeLost) << html.toStdString();
+        EXPECT_TRUE(out.html.contains("before")) << out.html.toStdString();
+        EXPECT_TRUE(out.html.contains("rest &amp;  more")) << out.html.toStdString();
+        EXPECT_FALSE(out.html.contains("<img")) << out.html.toStdString();
+    }
+    // MathML's own text is left out as before, and the rest of the message printed.
+    PagePictures pictures({});
+    const printout::CleanedMailHtml formula =
+        printout::cleanMail("<math><mi>x</mi><mo>=</mo><mn>1</mn></math><p>rest</p>", pictures);
+    EXPECT_EQ(formula.road, printout::MailHtmlRoad::Cleaned);
+    EXPECT_EQ(formula.html.toStdString(), "<div><p>rest</p></div>");
 }
 
 TEST(MailHtmlCleaning, DeepNestingIsNoCrash) {
@@ -109,6 +138,62 @@ TEST(MailHtmlCleaning, NestingNoMailReachesPrintsAsTextInsteadOfHangingTheParser
     const QString wide =
         QString("<p><b>x</b> <i>y</i></p><table><tr><td>z</td></tr></table>").repeated(20000);
     EXPECT_TRUE(cleaned(wide).contains("<b>x</b>"));
+}
+
+// The peak resident size of this process, in MB.
+double peakMegabytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// Messages built to make the parser's time or memory explode, each of them cleaned
+// (parsed, or shown as text) in a small part of a message's time and memory. Before
+// the bounds, these took from 5 seconds to minutes and up to 6 GB.
+TEST(MailHtmlCleaning, HostileShapesCleanWithinTheCostBound) {
+    const QStringList shapes = {
+        // Deep, then stray end tags, each a parse error that copied the open elements.
+        QString("<div>").repeated(4000) + QString("</x>").repeated(200000),
+        // End tags that close nothing, hidden in comments or stray.
+        QString("<div><!--</a>-->").repeated(120000) + QString("</div>").repeated(120000),
+        QString("<div></b>").repeated(20000),
+        // End tags the parser does not let close what they name.
+        QString("<a><div></a>").repeated(20000),
+        QString("<div title=\"</div>\">").repeated(20000),
+        QString("<div><object></div>").repeated(20000),
+        QString("<div><b id=%1></div>").repeated(20000),
+        // Comments and attributes as a style's text read them, hiding the tags after it.
+        "<style><!--</style>" + QString("<div>").repeated(20000) + "-->",
+        "<style><a title=\"" + QString("</style><div>").repeated(20000) + "\">",
+        // Shallow enough, but every end tag has the parser look through 4,000 elements.
+        QString("<b>").repeated(4000) + QString("</x>").repeated(1000000),
+        // Shallow, but elements enough for the parser's tree to take gigabytes.
+        QString("<i>x</i>").repeated(1500000),
+    };
+    for (const QString& html : shapes) {
+        const double before = peakMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        const QString out = cleaned(html + "the end");
+        EXPECT_LT(timer.elapsed(), 5000) << html.left(60).toStdString();
+        EXPECT_LT(peakMegabytes() - before, 200) << html.left(60).toStdString();
+        EXPECT_TRUE(out.contains("the end")) << html.left(60).toStdString();
+    }
+}
+
+// The engine took 48 s to lay out one line of 360,000 characters: a message printed
+// as text has no line longer than 2,000 characters in one block, and no character
+// reference is cut in two.
+TEST(MailHtmlCleaning, TextWithoutLineBreaksPrintsInBlocksTheEngineLaysOutQuickly) {
+    const QString out =
+        cleaned(QString("<div>").repeated(5000) + QString("a&amp;b").repeated(3000));
+    EXPECT_EQ(out.count("&amp;"), 3000);
+    for (const QString& block : out.split(QRegularExpression("</?div[^>]*>"), Qt::SkipEmptyParts))
+        EXPECT_LE(block.size(), 2010);
 }
 
 TEST(MailHtmlCleaning, TheOracleSeesWhatWouldRunOrFetch) {
@@ -225,6 +310,71 @@ TEST(InlinePictures, PicturesBeyondTheLimitsAreNamedPlaceholders) {
     EXPECT_EQ(page.html.count("[Picture not shown: b.png]"), 1);
     EXPECT_TRUE(page.html.contains("<tr><th>Pictures not shown:</th><td>big.png; b.png</td></tr>"));
     EXPECT_FALSE(page.html.contains("Attachments:"));
+}
+
+// A PNG whose header declares a picture of width x height grey pixels; its data is
+// cut short, as a header is all a reader of its size may look at.
+QByteArray pngHeader(quint32 width, quint32 height) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFF;
+        for (const char byte : bytes) {
+            c ^= static_cast<quint8>(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(data.size()) + type + data + be32(crc(type + data));
+    };
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) +
+           chunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4)) + chunk("IEND", {});
+}
+
+// A GIF whose header declares a picture of width x height pixels.
+QByteArray gifHeader(quint16 width, quint16 height) {
+    QByteArray gif("GIF89a");
+    const auto le16 = [&](quint16 v) { gif.append(char(v & 0xFF)).append(char(v >> 8)); };
+    le16(width);
+    le16(height);
+    gif.append(QByteArray(3, '\0')).append(',');
+    le16(0);
+    le16(0);
+    le16(width);
+    le16(height);
+    return gif.append(QByteArray("\0\x02\x02\x44\x01\0;", 8));
+}
+
+// A picture of 1 MB that decodes to gigabytes never reaches the engine's decoder.
+TEST(InlinePictures, PicturesDeclaringTooManyPixelsArePlaceholders) {
+    const QByteArray bomb = pngHeader(20000, 20000);
+    const QString bombData = "data:image/png;base64," + bomb.toBase64();
+    const QList<AttachmentContent> bombs = {picture("bomb.png", "bomb", bomb),
+                                            picture("bomb.gif", "gif", gifHeader(20000, 20000))};
+    PagePictures pictures(bombs);
+    const QString html = printout::cleanMailHtml(
+        QString("<img src=cid:bomb><p style=\"background: url('%1')\">x</p><img src=cid:gif>")
+            .arg(bombData),
+        pictures);
+    EXPECT_TRUE(html.startsWith("<div><span class=\"pendrel-omitted-picture\">[Picture not "
+                                "shown: bomb.png]</span><p style=\"background: none\">"))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains("[Picture not shown: bomb.gif]")) << html.toStdString();
+    EXPECT_TRUE(pictures.shown().isEmpty());
+
+    // Each within the limit for one picture, together past the page's.
+    const QList<AttachmentContent> attachments = {picture("a.png", "a", pngHeader(8000, 6000)),
+                                                  picture("b.png", "b", pngHeader(8001, 6000)),
+                                                  picture("c.png", "c", pngHeader(8002, 6000))};
+    PagePictures page(attachments);
+    printout::cleanMailHtml("<img src=cid:a><img src=cid:b><img src=cid:c><img src=cid:a>", page);
+    EXPECT_EQ(page.shown().size(), 2);
+    EXPECT_EQ(page.omitted(), QStringList{"c.png"});
 }
 
 TEST(InlinePictures, AThousandReferencesCostThePictureOnce) {
