@@ -1,6 +1,8 @@
 // The one parse of message HTML, for the printout and the body text alike.
 #include "mail/HtmlParse.h"
 
+#include "support/PeakMemory.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -8,16 +10,7 @@ using namespace pendrel::mail;
 
 namespace {
 
-// The peak resident size of this process, in MB.
-double peakMegabytes() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
+using pendrel::test::peakMegabytes;
 
 // Nested just within the guard, then 100 KB of stray end tags: the parser would
 // keep a copy of the 4,000 open elements with every one of them.

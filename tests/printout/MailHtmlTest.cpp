@@ -7,6 +7,7 @@
 #include "printout/CssCleaner.h"
 #include "printout/PrintoutHtml.h"
 #include "support/HtmlShapes.h"
+#include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -140,16 +141,7 @@ TEST(MailHtmlCleaning, NestingNoMailReachesPrintsAsTextInsteadOfHangingTheParser
     EXPECT_TRUE(cleaned(wide).contains("<b>x</b>"));
 }
 
-// The peak resident size of this process, in MB.
-double peakMegabytes() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
+using pendrel::test::peakMegabytes;
 
 // Messages built to make the parser's time or memory explode, each of them cleaned
 // (parsed, or shown as text) in a small part of a message's time and memory. Before
