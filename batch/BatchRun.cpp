@@ -27,6 +27,8 @@ struct BatchRun::Pending {
     // With --attachments save: the name reserved for each attachment, "" for
     // one that is not saved.
     QStringList savedNames;
+    // Where the printout shows the message otherwise than it is written.
+    QStringList notes;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -237,6 +239,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     const platform::PageDocument page = printout::printoutHtml(content);
     if (stopSeen(*stop_))
         return;
+    pending.notes = page.notes;
     if (o.attachments != AttachmentMode::List)
         pending.attachments = std::move(content.attachments);
     pool_->start(
@@ -296,7 +299,7 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
         return failed(reason);
     }
     record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
-           QStringLiteral("exported"), {});
+           QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")));
 }
 
 } // namespace pendrel::batch

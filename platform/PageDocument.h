@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace pendrel::platform {
@@ -23,6 +24,9 @@ struct PageDocument {
     QString html;
     // By name (pictureName()).
     QHash<QString, PagePicture> pictures;
+    // Where the page shows the message otherwise than the message has it (its HTML
+    // printed as text, pictures left out), for whoever keeps a record of the print.
+    QStringList notes;
 
     // The name of a picture with these bytes.
     static QString pictureName(const QByteArray& data) {

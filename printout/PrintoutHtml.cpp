@@ -35,9 +35,17 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
                                     PictureLimits limits) {
     PagePictures pictures(item.attachments, limits);
     QString body;
+    QStringList notes;
     const QString html = mail::decodeHtml(item.htmlBody, item.htmlCharset);
     if (!html.trimmed().isEmpty()) {
-        body = QStringLiteral("<div class=\"pendrel-body\">") + cleanMailHtml(html, pictures) +
+        const CleanedMailHtml cleaned = cleanMail(html, pictures);
+        if (cleaned.road == MailHtmlRoad::TextTooCostly)
+            notes << QStringLiteral("HTML body printed as text: its markup is built past what "
+                                    "any mail holds");
+        else if (cleaned.road == MailHtmlRoad::TextWouldBeLost)
+            notes << QStringLiteral("HTML body printed as text: as markup, text of it would not "
+                                    "show");
+        body = QStringLiteral("<div class=\"pendrel-body\">") + cleaned.html +
                QStringLiteral("</div>");
     } else {
         QString text = item.plainBody;
@@ -79,8 +87,11 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
         header += QStringLiteral("<tr><th>Attachments:</th><td>%1</td></tr>\n")
                       .arg(isolated.join(QStringLiteral("; ")));
     }
-    if (!pictures.omitted().isEmpty())
+    if (!pictures.omitted().isEmpty()) {
         line(QStringLiteral("Pictures not shown:"), pictures.omitted().join(QStringLiteral("; ")));
+        notes << QStringLiteral("pictures not shown: ") +
+                     pictures.omitted().join(QStringLiteral("; "));
+    }
 
     const QString page =
         QStringLiteral(
@@ -108,7 +119,7 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
             "<table class=\"pendrel-header\">\n%3</table>\n<hr class=\"pendrel-rule\">\n")
             .arg(escapeHtml(item.subject), kFontStack, header) +
         body + QStringLiteral("\n</body></html>\n");
-    return {page, pictures.shown()};
+    return {page, pictures.shown(), notes};
 }
 
 } // namespace pendrel::printout

@@ -401,6 +401,28 @@ TEST(BatchCommandLine, EveryMessageOfAnMboxIsFoundWhateverItsBodiesSay) {
     EXPECT_EQ(report.readAll().count(",exported,"), 8);
 }
 
+// A message printed otherwise than it is written says so in the report: HTML
+// whose markup would hide some of its text prints as text, and the text shows.
+TEST(BatchCommandLine, APrintoutThatDegradesSaysSoInTheReport) {
+    test::TempFolder t;
+    const QByteArray html = "Content-Type: text/html; charset=utf-8\n";
+    const Outcome run = runExport(
+        {t.write("math.eml",
+                 message("Math", html, "<p>before <math><mi>x<p>rest of the body</p></math>\n")),
+         t.write("plain.eml", message("Plain", html, "<p>an ordinary message</p>\n")), "--output",
+         t.file("out"), "--quiet", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(pdfText(t.file("out/Math_1.pdf")).contains("rest of the body"));
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString(); // a heading, two messages
+    EXPECT_TRUE(lines[1].contains(",exported,\"HTML body printed as text"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(",exported,")) << lines[2].toStdString();
+}
+
 // Whatever a subject holds, every PDF lands inside the output folder, and only
 // there.
 TEST(BatchCommandLine, HostileSubjectsStayInsideTheOutputFolder) {
