@@ -74,7 +74,8 @@ QString NameReservations::reserve(const QString& path, int maxBytes) {
     const QString stem = name.left(name.size() - extension.size());
     for (int n = 2;; ++n) {
         const QString tail = QLatin1Char('-') + QString::number(n) + extension;
-        const int room = maxBytes - static_cast<int>(tail.toUtf8().size());
+        // As the file system gets it: a lone surrogate is three bytes there.
+        const int room = maxBytes - static_cast<int>(QFile::encodeName(tail).size());
         const QString candidate = folder + platform::cutToUtf8Bytes(stem, room) + tail;
         if (!taken_.contains(QFile::encodeName(candidate))) {
             taken_.insert(QFile::encodeName(candidate));

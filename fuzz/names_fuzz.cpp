@@ -7,6 +7,7 @@
 #include "platform/PdfWriterDriver.h"
 
 #include <QFileInfo>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,10 +15,14 @@ using namespace pendrel;
 
 namespace {
 
-void require(bool holds) {
-    if (!holds)
-        std::abort();
-}
+// Names the rule a name broke, so a finding says what is wrong.
+#define require(holds)                                                                             \
+    do {                                                                                           \
+        if (!(holds)) {                                                                            \
+            std::fprintf(stderr, "names_fuzz: %s does not hold\n", #holds);                        \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
 
 // What every file name must be, whatever it was made from.
 void checkFileName(const QString& name, int maxBytes) {

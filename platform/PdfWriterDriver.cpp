@@ -65,9 +65,15 @@ QString fitFileName(const QString& path, int maxBytes) {
     if (name.size() <= maxBytes / 3 || unitsWithin(name, maxBytes) == name.size())
         return path;
     qsizetype tail = tailStart(name);
+    // Counted as unitsWithin() counts: a pair is four bytes, a lone surrogate the
+    // three of the replacement it becomes.
     qsizetype tailBytes = 0;
-    for (qsizetype i = tail; i < name.size(); ++i)
-        tailBytes += name[i].isSurrogate() ? 2 : utf8Bytes(name[i].unicode());
+    for (qsizetype i = tail; i < name.size(); ++i) {
+        const bool pair =
+            name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        tailBytes += pair ? 4 : utf8Bytes(name[i].unicode());
+        i += pair ? 1 : 0;
+    }
     if (tailBytes > maxBytes) { // an odd name whose "extension" is all of it
         tail = name.size();
         tailBytes = 0;

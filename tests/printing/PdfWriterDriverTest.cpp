@@ -85,6 +85,12 @@ TEST(FitFileNameTest, KeepsShortNamesAndNeverSplitsACharacter) {
     const QString noNumber = platform::fitFileName("/x/" + QString(300, 'a') + ".pdf", 255);
     EXPECT_EQ(noNumber.mid(3).size(), 255);
     EXPECT_TRUE(noNumber.endsWith("a.pdf"));
+    // A broken name (lone surrogates, as a damaged store may hold) in the kept
+    // tail still fits as the file system counts it.
+    const QString lone(QChar(0xDADA));
+    const QString broken = platform::fitFileName("/x/" + QString(300, 'a') + "_7." + lone, 255);
+    EXPECT_LE(QFile::encodeName(broken.mid(3)).size(), 255);
+    EXPECT_TRUE(broken.endsWith("_7." + lone));
 }
 
 TEST_F(PdfWriterDriverTest, AMissingFolderIsReportedWithThePathAndTheReason) {
