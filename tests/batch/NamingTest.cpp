@@ -112,6 +112,12 @@ TEST(BatchNaming, ATakenNameGetsASuffixThatFits) {
     ASSERT_EQ(QFile::encodeName(broken), QFile::encodeName(alsoBroken));
     EXPECT_EQ(names.reserve(broken, 255), broken);
     EXPECT_EQ(names.reserve(alsoBroken, 255), QString("/o/x") + QChar(0xD801) + "-2.txt");
+    // A suffix of such characters is counted as the file system gets them, so the
+    // name still fits.
+    const QString lone(QChar(0xDADA));
+    const QString oddType = "/o/" + QString(250, 'k') + "." + lone.repeated(4);
+    names.reserve(oddType, 255);
+    EXPECT_LE(QFile::encodeName(names.reserve(oddType, 255).mid(3)).size(), 255);
 }
 
 TEST(BatchOptions, ReadsEveryOption) {
