@@ -234,10 +234,16 @@ private:
         return i;
     }
 
-    // The raw text of `name` from `i`: its end tags close nothing, up to its own.
-    qsizetype rawText(qsizetype i, const QString& name) {
+    // The first end tag of `name` at or after `from` that the tokenizer takes as
+    // one ("</name" and then a blank, "/" or ">"), or -1. Remembered per name:
+    // a message that repeats an element whose near-miss end tags ("</title\x05")
+    // follow in thousands would otherwise be read again for every one of them.
+    qsizetype ownEndTag(const QString& name, qsizetype from) {
+        Found& known = ownEnds_[name];
+        if (known.from >= 0 && from >= known.from && (known.at < 0 || from <= known.at))
+            return known.at;
         const QString close = QStringLiteral("</") + name;
-        qsizetype end = i;
+        qsizetype end = from;
         while ((end = find(close, end)) >= 0) {
             const qsizetype after = end + close.size();
             if (after >= html_.size() || isBlank(html_[after]) || html_[after] == u'/' ||
@@ -245,6 +251,13 @@ private:
                 break;
             end = after;
         }
+        known = {from, end};
+        return end;
+    }
+
+    // The raw text of `name` from `i`: its end tags close nothing, up to its own.
+    qsizetype rawText(qsizetype i, const QString& name) {
+        qsizetype end = ownEndTag(name, i);
         if (end < 0)
             end = html_.size();
         // A script that opens "<!--" and then "<script" is not ended by its first
@@ -302,6 +315,7 @@ private:
         qsizetype at = -1;
     };
     QHash<QString, Found> found_;
+    QHash<QString, Found> ownEnds_;
     qsizetype lastScriptEnd_ = -2; // not yet looked for
     std::vector<qsizetype> borders_;
     qsizetype opened_ = 0;

@@ -165,6 +165,9 @@ TEST(MailHtmlCleaning, HostileShapesCleanWithinTheCostBound) {
         QString("<b>").repeated(4000) + QString("</x>").repeated(1000000),
         // Shallow, but elements enough for the parser's tree to take gigabytes.
         QString("<i>x</i>").repeated(1500000),
+        // Raw text whose near-miss end tags follow in thousands, each start tag of
+        // it once read to the end of the message (found by the fuzz target).
+        QString("<svg><title>x</title\u0005</svg>").repeated(40000) + "</title>",
     };
     for (const QString& html : shapes) {
         const double before = peakMegabytes();
