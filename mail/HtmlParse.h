@@ -27,6 +27,19 @@ private:
     GumboOutput* output_;
 };
 
+// The text a node shows as it stands (text, blanks, CDATA); nullptr for an
+// element, a comment or a template.
+inline const char* nodeText(const GumboNode* node) {
+    switch (node->type) {
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_WHITESPACE:
+    case GUMBO_NODE_CDATA:
+        return node->v.text.text;
+    default:
+        return nullptr;
+    }
+}
+
 // Visits a parsed tree depth first, in document order, without recursion: a
 // message nested a hundred thousand deep must not exhaust the call stack.
 // enter(node) is called for every node reached and answers whether the node's

@@ -204,9 +204,8 @@ QString textOf(const GumboElement& element) {
     QByteArray text;
     for (unsigned i = 0; i < element.children.length; ++i) {
         const auto* child = static_cast<const GumboNode*>(element.children.data[i]);
-        if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
-            child->type == GUMBO_NODE_CDATA)
-            text += child->v.text.text;
+        if (const char* shown = mail::nodeText(child))
+            text += shown;
     }
     return QString::fromUtf8(text);
 }
@@ -238,17 +237,12 @@ private:
     // Writes what comes before the node's content; true when its content follows,
     // to be ended by `close`.
     bool open(const GumboNode* node, QString& close) {
-        switch (node->type) {
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            appendEscaped(out_, QString::fromUtf8(node->v.text.text), false);
-            return false;
-        case GUMBO_NODE_ELEMENT:
-            break;
-        default: // comments, templates
+        if (const char* text = mail::nodeText(node)) {
+            appendEscaped(out_, QString::fromUtf8(text), false);
             return false;
         }
+        if (node->type != GUMBO_NODE_ELEMENT) // comments, templates
+            return false;
         const GumboElement& element = node->v.element;
         switch (treatmentOf(element)) {
         case Treatment::Drop:
@@ -386,19 +380,14 @@ QString keptText(const GumboNode* root) {
     mail::walkHtmlTree(
         root,
         [&](const GumboNode* node) {
-            switch (node->type) {
-            case GUMBO_NODE_TEXT:
-            case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
-                text += QString::fromUtf8(node->v.text.text);
-                return false;
-            case GUMBO_NODE_ELEMENT:
-                // A style sheet's text is no text a reader sees.
-                return treatmentOf(node->v.element) != Treatment::Drop &&
-                       node->v.element.tag != GUMBO_TAG_STYLE;
-            default:
+            if (const char* shown = mail::nodeText(node)) {
+                text += QString::fromUtf8(shown);
                 return false;
             }
+            // A style sheet's text is no text a reader sees.
+            return node->type == GUMBO_NODE_ELEMENT &&
+                   treatmentOf(node->v.element) != Treatment::Drop &&
+                   node->v.element.tag != GUMBO_TAG_STYLE;
         },
         [](const GumboNode*) {});
     text.removeIf([](QChar c) { return c.isSpace() || c.isNull(); });

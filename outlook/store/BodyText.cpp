@@ -135,17 +135,12 @@ public:
 private:
     // Writes what comes before the node's content; true when its content follows.
     bool enter(const GumboNode* node) {
-        switch (node->type) {
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            out_.text(QString::fromUtf8(node->v.text.text));
-            return false;
-        case GUMBO_NODE_ELEMENT:
-            break;
-        default: // comments, templates
+        if (const char* text = mail::nodeText(node)) {
+            out_.text(QString::fromUtf8(text));
             return false;
         }
+        if (node->type != GUMBO_NODE_ELEMENT) // comments, templates
+            return false;
         const GumboElement& element = node->v.element;
         switch (mail::contentOf(element)) {
         case mail::ElementContent::Hidden:
