@@ -29,6 +29,8 @@ struct BatchRun::Pending {
     QStringList savedNames;
     // Where the printout shows the message otherwise than it is written.
     QStringList notes;
+    // What the printout shows only in part, whole, to be embedded in the PDF.
+    QList<mail::AttachmentContent> wholeTexts;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -240,6 +242,14 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     if (stopSeen(*stop_))
         return;
     pending.notes = page.notes;
+    for (const platform::PageFile& file : page.partlyPrinted) {
+        mail::AttachmentContent whole;
+        whole.fileName = file.name;
+        whole.mimeType = QString::fromLatin1(file.mimeType);
+        whole.data = file.data;
+        pending.wholeTexts.append(whole);
+        pending.notes << QStringLiteral("%1 embedded in the PDF whole").arg(file.name);
+    }
     if (o.attachments != AttachmentMode::List)
         pending.attachments = std::move(content.attachments);
     pool_->start(
@@ -271,9 +281,13 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     if (!failure.isEmpty())
         return failed(failure);
     const AttachmentMode mode = settings_.options.attachments;
-    if (mode == AttachmentMode::Embed) {
+    // The whole text of what the page shows in part goes first, to keep its name.
+    QList<mail::AttachmentContent> embedded = pending.wholeTexts;
+    if (mode == AttachmentMode::Embed)
+        embedded += pending.attachments;
+    if (!embedded.isEmpty()) {
         try {
-            pdf = embedAttachments(pdf, pending.attachments);
+            pdf = embedAttachments(pdf, embedded);
         } catch (const Failure& f) {
             return failed(f.description());
         }

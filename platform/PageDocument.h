@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -20,6 +21,13 @@ struct PagePicture {
     QByteArray data;
 };
 
+// A file the page stands for without printing it whole.
+struct PageFile {
+    QString name;
+    QByteArray mimeType;
+    QByteArray data;
+};
+
 struct PageDocument {
     QString html;
     // By name (pictureName()).
@@ -27,6 +35,9 @@ struct PageDocument {
     // Where the page shows the message otherwise than the message has it (its HTML
     // printed as text, pictures left out), for whoever keeps a record of the print.
     QStringList notes;
+    // What the page prints only in part (a body or a header line longer than one
+    // printout holds), whole, for a caller that can keep it with the print.
+    QList<PageFile> partlyPrinted;
 
     // The name of a picture with these bytes.
     static QString pictureName(const QByteArray& data) {

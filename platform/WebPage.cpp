@@ -190,7 +190,7 @@ void WebPage::Navigate(const QString& urlOrPath) {
 }
 
 void WebPage::setHtml(const QString& html) {
-    setHtml(PageDocument{html, {}, {}});
+    setHtml(PageDocument{html, {}, {}, {}});
 }
 
 void WebPage::setHtml(const PageDocument& document) {

@@ -2,6 +2,7 @@
 
 #include "mail/HtmlParse.h"
 #include "printout/CssCleaner.h"
+#include "printout/PrintedText.h"
 
 #include <QSet>
 #include <algorithm>
@@ -340,38 +341,9 @@ private:
     QString out_;
 };
 
-// True when `at` falls inside a character reference ("&amp;", "&#233;").
-bool insideReference(const QString& text, qsizetype at) {
-    const qsizetype from = std::max<qsizetype>(0, at - 40);
-    const qsizetype amp = QStringView(text).mid(from, at - from).lastIndexOf(u'&');
-    if (amp < 0)
-        return false;
-    for (qsizetype k = from + amp + 1; k < at; ++k)
-        if (!text[k].isLetterOrNumber() && text[k] != u'#')
-            return false;
-    return true;
-}
-
 // The printout of a document not printed as cleaned: its text with the tags left out.
-// The web engine lays out a line in a time that grows faster than its length (a
-// line of 360,000 characters took it 48 s, the same characters in lines of 90 took
-// 5 s), so a line longer than 2,000 characters goes on in a block of its own.
-QString asText(const QString& html) {
-    constexpr qsizetype kLongestLine = 2000;
-    const QString text = mail::textWithoutTags(html);
-    QString out = QStringLiteral("<div style=\"white-space: pre-wrap\"><div>");
-    out.reserve(text.size() + text.size() / kLongestLine * 11 + 50);
-    qsizetype line = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (line >= kLongestLine && !c.isLowSurrogate() && !insideReference(text, i)) {
-            out += QStringLiteral("</div><div>");
-            line = 0;
-        }
-        out += c;
-        line = c == u'\n' ? 0 : line + 1;
-    }
-    return out + QStringLiteral("</div></div>");
+PrintedText asText(const QString& html, const TextLimits& limits) {
+    return printedText(mail::textWithoutTags(html), limits.textCharacters, TextKind::Html);
 }
 
 // The text the writer keeps of the tree, counted as mail::shownText() counts it.
@@ -396,15 +368,27 @@ QString keptText(const GumboNode* root) {
 
 } // namespace
 
-CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures) {
+CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures, const TextLimits& limits) {
+    const auto printAsText = [&](MailHtmlRoad road) {
+        PrintedText text = asText(html, limits);
+        return CleanedMailHtml{std::move(text.html), road, text.leftOut, text.total};
+    };
     if (mail::tooCostlyToParse(html))
-        return {asText(html), MailHtmlRoad::TextTooCostly};
+        return printAsText(MailHtmlRoad::TextTooCostly);
     const mail::HtmlTree tree(html);
     // Judged before writing, so that the pictures of a message printed as text are
     // neither served nor counted as shown.
-    if (keptText(tree.root()) != mail::shownText(tree.root(), mail::TextReader::Message))
-        return {asText(html), MailHtmlRoad::TextWouldBeLost};
-    return {Writer(pictures).write(tree.root()), MailHtmlRoad::Cleaned};
+    const QString kept = keptText(tree.root());
+    if (kept != mail::shownText(tree.root(), mail::TextReader::Message))
+        return printAsText(MailHtmlRoad::TextWouldBeLost);
+    if (kept.size() > limits.textCharacters)
+        return printAsText(MailHtmlRoad::TextTooLarge);
+    QString cleaned = Writer(pictures).write(tree.root());
+    if (cleaned.size() > limits.htmlCharacters) {
+        pictures.forgetAll();
+        return printAsText(MailHtmlRoad::TextTooLarge);
+    }
+    return {std::move(cleaned), MailHtmlRoad::Cleaned};
 }
 
 QString cleanMailHtml(const QString& html, PagePictures& pictures) {

@@ -8,6 +8,7 @@
 // fetched is dropped. Links keep http, https, mailto and in-page addresses, which a
 // printout never follows.
 #include "printout/PagePictures.h"
+#include "printout/PrintedText.h"
 
 #include <QString>
 
@@ -18,6 +19,7 @@ enum class MailHtmlRoad {
     Cleaned,         // the cleaned document
     TextTooCostly,   // as text: parsing it would cost more than any mail a person wrote
     TextWouldBeLost, // as text: the cleaned document would lose text a browser shows of it
+    TextTooLarge,    // as text: the cleaned document is longer than a printout lays out
 };
 
 struct CleanedMailHtml {
@@ -25,13 +27,19 @@ struct CleanedMailHtml {
     // the printout's <body>.
     QString html;
     MailHtmlRoad road = MailHtmlRoad::Cleaned;
+    // For a body printed as text: the characters of it left out past the limit,
+    // and its length.
+    qsizetype textLeftOut = 0;
+    qsizetype textLength = 0;
     bool printedAsText() const { return road != MailHtmlRoad::Cleaned; }
 };
 
-// The cleaned body. A message too costly to parse, or whose cleaning would lose
-// text a browser shows (HTML that the parser put inside SVG or MathML, which are
-// left out), is printed as its text with the tags left out, and says so.
-CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures);
+// The cleaned body. A message too costly to parse, whose cleaning would lose text a
+// browser shows (HTML that the parser put inside SVG or MathML, which are left
+// out), or whose cleaned document is longer than `limits` allow, is printed as its
+// text with the tags left out (printedText(), in part past the limit), and says so.
+CleanedMailHtml cleanMail(const QString& html, PagePictures& pictures,
+                          const TextLimits& limits = {});
 
 // cleanMail()'s fragment alone.
 QString cleanMailHtml(const QString& html, PagePictures& pictures);

@@ -159,4 +159,13 @@ QString sniffImageType(const QByteArray& data) {
     return {};
 }
 
+void PagePictures::forgetAll() {
+    shown_.clear();
+    known_.clear();
+    omittedNames_.clear();
+    inlined_.clear();
+    dataPictures_ = 0;
+    pagePixels_ = 0;
+}
+
 } // namespace pendrel::printout

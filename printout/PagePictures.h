@@ -61,6 +61,9 @@ public:
     // pictures.
     const QSet<qsizetype>& inlined() const { return inlined_; }
 
+    // As before the first reference: for a page that ends up showing none of them.
+    void forgetAll();
+
 private:
     PictureReference add(const QByteArray& data, QString type, const QString& name,
                          const QString& key);

@@ -21,6 +21,18 @@ QString fromName(const QString& name, const QString& address) {
     return QStringLiteral("%1 <%2>").arg(n, a);
 }
 
+// `text` cut to at most `length` characters, never between the two halves of one.
+QString cutToLength(const QString& text, qsizetype length) {
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text[length].isLowSurrogate())
+        --length;
+    return text.left(length);
+}
+
+// The page's title names the print job; no job title needs to be longer.
+constexpr qsizetype kLongestTitle = 1000;
+
 } // namespace
 
 QString sentText(const QDateTime& when, const QLocale& locale) {
@@ -32,25 +44,43 @@ QString sentText(const QDateTime& when, const QLocale& locale) {
 }
 
 platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale& locale,
-                                    PictureLimits limits) {
+                                    PictureLimits limits, TextLimits textLimits) {
     PagePictures pictures(item.attachments, limits);
     QString body;
     QStringList notes;
+    QList<platform::PageFile> partlyPrinted;
+    const auto notePartlyPrinted = [&](qsizetype leftOut, qsizetype length,
+                                       platform::PageFile whole) {
+        if (leftOut == 0)
+            return;
+        notes << QStringLiteral("body printed in part: the first %1 of its %2 characters")
+                     .arg(length - leftOut)
+                     .arg(length);
+        partlyPrinted << std::move(whole);
+    };
     const QString html = mail::decodeHtml(item.htmlBody, item.htmlCharset);
     if (!html.trimmed().isEmpty()) {
-        const CleanedMailHtml cleaned = cleanMail(html, pictures);
+        const CleanedMailHtml cleaned = cleanMail(html, pictures, textLimits);
         if (cleaned.road == MailHtmlRoad::TextTooCostly)
             notes << QStringLiteral("HTML body printed as text: its markup is built past what "
                                     "any mail holds");
         else if (cleaned.road == MailHtmlRoad::TextWouldBeLost)
             notes << QStringLiteral("HTML body printed as text: as markup, text of it would not "
                                     "show");
+        else if (cleaned.road == MailHtmlRoad::TextTooLarge)
+            notes << QStringLiteral("HTML body printed as text: it is longer than one printout "
+                                    "lays out as markup");
+        notePartlyPrinted(cleaned.textLeftOut, cleaned.textLength,
+                          {QStringLiteral("message-body.html"), "text/html", item.htmlBody});
         body = QStringLiteral("<div class=\"pendrel-body\">") + cleaned.html +
                QStringLiteral("</div>");
     } else {
         QString text = item.plainBody;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-        body = QStringLiteral("<div class=\"pendrel-plain\">") + escapeHtml(text) +
+        PrintedText printed = printedText(text, textLimits.textCharacters, TextKind::Plain);
+        notePartlyPrinted(printed.leftOut, printed.total,
+                          {QStringLiteral("message-body.txt"), "text/plain", text.toUtf8()});
+        body = QStringLiteral("<div class=\"pendrel-plain\">") + printed.html +
                QStringLiteral("</div>");
     }
 
@@ -67,8 +97,21 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
     }
 
     QString header;
-    const auto line = [&header](const QString& label, const QString& value) {
-        header += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(label, escapeHtml(value));
+    QString wholeHeader; // the lines printed in part, whole
+    const auto line = [&](const QString& label, const QString& value) {
+        const QString printed = cutToLength(value, textLimits.headerCharacters);
+        QString shown = escapeHtml(printed);
+        if (const qsizetype leftOut = value.size() - printed.size(); leftOut > 0) {
+            shown += QStringLiteral(" <span class=\"pendrel-left-out\">[%1 more characters not "
+                                    "printed]</span>")
+                         .arg(leftOut);
+            notes << QStringLiteral("%1 printed in part: the first %2 of its %3 characters")
+                         .arg(label.chopped(1))
+                         .arg(value.size() - leftOut)
+                         .arg(value.size());
+            wholeHeader += label + u' ' + value + u'\n';
+        }
+        header += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(label, shown);
     };
     line(QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress));
     if (item.sentOn.isValid())
@@ -113,13 +156,17 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
             // Word's "div.Section1 { page: Section1 }" would start the body on
             // a page of its own.
             ".pendrel-body, .pendrel-body * { page: auto !important; }\n"
+            ".pendrel-left-out { font-style: italic; color: #444; }\n"
             ".pendrel-omitted-picture { display: inline-block; border: 1pt dashed #888; "
             "padding: 2pt 4pt; color: #444; }\n"
             "</style></head><body>\n"
             "<table class=\"pendrel-header\">\n%3</table>\n<hr class=\"pendrel-rule\">\n")
-            .arg(escapeHtml(item.subject), kFontStack, header) +
+            .arg(escapeHtml(cutToLength(item.subject, kLongestTitle)), kFontStack, header) +
         body + QStringLiteral("\n</body></html>\n");
-    return {page, pictures.shown(), notes};
+    if (!wholeHeader.isEmpty())
+        partlyPrinted.prepend(
+            {QStringLiteral("message-header.txt"), "text/plain", wholeHeader.toUtf8()});
+    return {page, pictures.shown(), notes, partlyPrinted};
 }
 
 } // namespace pendrel::printout

@@ -8,6 +8,7 @@
 #include "mail/ItemContent.h"
 #include "platform/PageDocument.h"
 #include "printout/PagePictures.h"
+#include "printout/PrintedText.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,9 +25,12 @@ inline const QString kFontStack =
                    "\"Noto Sans CJK SC\", \"Noto Sans Arabic\", \"Noto Color Emoji\", sans-serif");
 
 // The whole printout of an item, with the pictures it shows. Dates are written in
-// `locale`. Pictures beyond `limits` are named on a "Pictures not shown:" line.
+// `locale`. Pictures beyond `limits` are named on a "Pictures not shown:" line. A
+// body or a header line longer than `textLimits` prints in part, with a note on the
+// page and in the document's notes, and comes whole in its partlyPrinted files.
 platform::PageDocument printoutHtml(const mail::ItemContent& item,
-                                    const QLocale& locale = QLocale(), PictureLimits limits = {});
+                                    const QLocale& locale = QLocale(), PictureLimits limits = {},
+                                    TextLimits textLimits = {});
 
 // The "Sent" line's text: the long date and the short time of the locale.
 QString sentText(const QDateTime& when, const QLocale& locale = QLocale());

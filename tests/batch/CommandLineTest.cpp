@@ -423,6 +423,40 @@ TEST(BatchCommandLine, APrintoutThatDegradesSaysSoInTheReport) {
     EXPECT_TRUE(lines[2].endsWith(",exported,")) << lines[2].toStdString();
 }
 
+// A body of megabytes and a subject of a megabyte print their start within a
+// printout's bound; the PDF carries each whole, and the report says so.
+TEST(BatchCommandLine, AMessageLongerThanAPrintoutHoldsPrintsInPartAndKeepsItWhole) {
+    test::TempFolder t;
+    const QByteArray subject = "Long " + QByteArray(1 << 20, 's');
+    QByteArray body;
+    for (int line = 0; body.size() < 3'000'000; ++line)
+        body += "line " + QByteArray::number(line) + " of a long log\n";
+    body += "the very end\n";
+    const Outcome run = runExport({t.write("long.eml", message(subject, {}, body)), "--output",
+                                   t.file("out"), "--quiet", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList pdfs = QDir(t.file("out")).entryList({"*.pdf"});
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString pdf = t.file("out/") + pdfs[0];
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("line 0 of a long log"));
+    EXPECT_TRUE(text.contains("The rest of this message is not printed"));
+    EXPECT_FALSE(text.contains("the very end"));
+    const auto show = [&](const QString& key) {
+        QProcess p;
+        p.start("qpdf", {"--show-attachment=" + key, pdf});
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput();
+    };
+    EXPECT_EQ(show("message-body.txt"), body);
+    EXPECT_EQ(show("message-header.txt"), "Subject: " + subject + "\n");
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(written.contains("body printed in part: the first 300000 of its"));
+    EXPECT_TRUE(written.contains("message-body.txt embedded in the PDF whole"));
+}
+
 // Whatever a subject holds, every PDF lands inside the output folder, and only
 // there.
 TEST(BatchCommandLine, HostileSubjectsStayInsideTheOutputFolder) {
@@ -501,6 +535,54 @@ TEST(BatchCommandLine, NoFileOfARunTakesAnothersName) {
     QFile report(t.file("r.csv"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll().count(",exported,"), 2);
+}
+
+// An output folder on a file system that fills up: the PDFs that fit are whole,
+// every other message is a failure with its reason, and no temporary is left.
+// The small file system is a tmpfs in a mount namespace of the run's own.
+TEST(BatchCommandLine, AFullDiskFailsEachMessageThatDoesNotFitAndLeavesNothingHalf) {
+    test::TempFolder t;
+    QStringList sources;
+    for (int n = 1; n <= 6; ++n)
+        sources << t.write(QString("m%1.eml").arg(n),
+                           message("Message " + QByteArray::number(n), {},
+                                   QByteArray("Some text of the message.\n").repeated(200)));
+    const QString out = t.file("out");
+    QDir().mkpath(out);
+    QProcess probe;
+    probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=96k none \"$0\"", out});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace here: " << probe.readAllStandardError().toStdString();
+
+    // The mount lasts as long as its namespace: the shell lists what the run left
+    // and checks each PDF before it ends.
+    const QString script = R"(mount -t tmpfs -o size=96k none "$0" || exit 99
+"$@"; status=$?
+ls -A "$0"
+for f in "$0"/*.pdf; do qpdf --check "$f" >/dev/null 2>&1 || echo "BROKEN $f"; done
+exit $status)";
+    QProcess process;
+    process.start("unshare", QStringList{"-rm", "sh", "-c", script, out, PENDREL_EXPORT_PROGRAM}
+                                 << sources
+                                 << QStringList{"--output", out, "--jobs", "1", "--quiet",
+                                                "--report", t.file("r.csv")});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(report.readAll());
+    const qsizetype exported = written.count(",exported,");
+    const qsizetype full = written.count("No space left on device");
+    EXPECT_GT(exported, 0) << written.toStdString();
+    EXPECT_GT(full, 0) << written.toStdString();
+    EXPECT_EQ(exported + full, 6) << written.toStdString();
+    EXPECT_EQ(err.count("No space left on device"), full) << err.toStdString();
+    const QStringList left =
+        QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(left.size(), exported) << left.join('\n').toStdString();
+    for (const QString& file : left)
+        EXPECT_TRUE(file.endsWith(".pdf") && !file.startsWith("BROKEN")) << file.toStdString();
 }
 
 // --tree beside a folder link planted in the output folder under a store

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace pendrel;
 using mail::AttachmentContent;
@@ -22,9 +23,11 @@ using printout::PictureLimits;
 
 namespace {
 
+// The cleaning alone: no limit on what the printout lays out.
 QString cleaned(const QString& html, const QList<AttachmentContent>& attachments = {}) {
     PagePictures pictures(attachments);
-    return printout::cleanMailHtml(html, pictures);
+    constexpr qsizetype kAll = std::numeric_limits<qsizetype>::max();
+    return printout::cleanMail(html, pictures, {kAll, kAll, kAll}).html;
 }
 
 // As text that a failure shows whole.

@@ -91,10 +91,54 @@ TEST(PrintoutBody, PlainTextIsEscapedAndKeepsItsLineBreaksAndWraps) {
     item.plainBody = "1 < 2 && 3 > 2\r\nsecond line\rthird";
     item.rtfBody = "{\\rtf1 ignored}";
     const QString html = printoutHtml(item).html;
-    EXPECT_TRUE(html.contains("<div class=\"pendrel-plain\">1 &lt; 2 &amp;&amp; 3 &gt; 2\nsecond "
-                              "line\nthird</div>"));
+    EXPECT_TRUE(html.contains("<div>1 &lt; 2 &amp;&amp; 3 &gt; 2\nsecond line\nthird</div>"));
     EXPECT_TRUE(html.contains(QRegularExpression(
         R"(\.pendrel-plain \{[^}]*white-space: pre-wrap; word-wrap: break-word;)")));
+}
+
+// Past the limits the page prints the start, never half a character or reference,
+// says how much it leaves out, and hands the whole text over.
+TEST(PrintoutBody, WhatIsLongerThanAPrintoutHoldsPrintsInPartAndComesWhole) {
+    const printout::TextLimits limits{1000, 5, 40};
+    ItemContent item = sampleItem();
+    item.subject = QString("s").repeated(39) + QString::fromUtf8("\U0001F600") + "tail";
+    item.plainBody = "abc&def\r\nlast line";
+    platform::PageDocument page = printoutHtml(item, QLocale(), {}, limits);
+    EXPECT_TRUE(page.html.contains("<td>" + QString("s").repeated(39) +
+                                   " <span class=\"pendrel-left-out\">[6 more "
+                                   "characters not printed]</span></td>"));
+    EXPECT_TRUE(page.html.contains("<div>abc&amp;d</div></div><p class=\"pendrel-left-out\">[The "
+                                   "rest of this message is not printed: 12 more characters"));
+    EXPECT_FALSE(page.html.contains("last line"));
+    EXPECT_EQ(page.notes,
+              QStringList({"body printed in part: the first 5 of its 17 characters",
+                           "Subject printed in part: the first 39 of its 45 characters"}));
+    ASSERT_EQ(page.partlyPrinted.size(), 2);
+    EXPECT_EQ(page.partlyPrinted[0].name, "message-header.txt");
+    EXPECT_EQ(page.partlyPrinted[0].data, ("Subject: " + item.subject + "\n").toUtf8());
+    EXPECT_EQ(page.partlyPrinted[1].name, "message-body.txt");
+    EXPECT_EQ(page.partlyPrinted[1].data, "abc&def\nlast line");
+
+    // HTML whose text is past the limit prints as text, and shows none of its
+    // pictures: they are listed as attachments instead.
+    item.subject = "Short";
+    item.htmlBody = "<p>one two three</p><img src=\"cid:logo\">";
+    item.attachments = {picture("logo.png", "logo")};
+    page = printoutHtml(item, QLocale(), {}, limits);
+    EXPECT_TRUE(page.pictures.isEmpty());
+    EXPECT_TRUE(headerLines(page.html).contains("Attachments: logo.png"));
+    EXPECT_EQ(page.notes.value(0), "HTML body printed as text: it is longer than one printout "
+                                   "lays out as markup");
+    ASSERT_EQ(page.partlyPrinted.size(), 1);
+    EXPECT_EQ(page.partlyPrinted[0].data, item.htmlBody);
+    // So does HTML whose markup is past the limit, whole when its text fits.
+    page = printoutHtml(item, QLocale(), {}, {10, 1000, 1000});
+    EXPECT_TRUE(page.html.contains("<div>one two three</div>"));
+    EXPECT_TRUE(page.partlyPrinted.isEmpty());
+    // Within the limits nothing is left out.
+    page = printoutHtml(item);
+    EXPECT_TRUE(page.notes.isEmpty() && page.partlyPrinted.isEmpty());
+    EXPECT_EQ(page.pictures.size(), 1);
 }
 
 TEST(PrintoutBody, HtmlBodyWinsOverPlainTextAndBlankHtmlDoesNot) {

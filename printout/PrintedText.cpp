@@ -1,0 +1,93 @@
+#include "printout/PrintedText.h"
+
+#include <algorithm>
+
+namespace pendrel::printout {
+
+namespace {
+
+// True when `at` falls inside a character reference ("&amp;", "&#233;").
+bool insideReference(const QString& text, qsizetype at) {
+    const qsizetype from = std::max<qsizetype>(0, at - 40);
+    const qsizetype amp = QStringView(text).mid(from, at - from).lastIndexOf(u'&');
+    if (amp < 0)
+        return false;
+    for (qsizetype k = from + amp + 1; k < at; ++k)
+        if (!text[k].isLetterOrNumber() && text[k] != u'#')
+            return false;
+    return true;
+}
+
+bool canBreakAt(const QString& text, qsizetype at, TextKind kind) {
+    return !text[at].isLowSurrogate() && (kind == TextKind::Plain || !insideReference(text, at));
+}
+
+void appendEscaped(QString& out, QChar c) {
+    switch (c.unicode()) {
+    case u'&':
+        out += QStringLiteral("&amp;");
+        break;
+    case u'<':
+        out += QStringLiteral("&lt;");
+        break;
+    case u'>':
+        out += QStringLiteral("&gt;");
+        break;
+    case u'"':
+        out += QStringLiteral("&quot;");
+        break;
+    case 0:
+        break; // no document may hold it
+    default:
+        out += c;
+    }
+}
+
+} // namespace
+
+PrintedText printedText(const QString& text, qsizetype limit, TextKind kind) {
+    constexpr qsizetype kLongestLine = 2000;
+    constexpr int kLinesPerBlock = 100;
+    PrintedText printed;
+    printed.total = text.size();
+    qsizetype end = std::min(text.size(), std::max<qsizetype>(0, limit));
+    while (end > 0 && end < text.size() && !canBreakAt(text, end, kind))
+        --end;
+    printed.leftOut = text.size() - end;
+
+    QString& out = printed.html;
+    out.reserve(end + end / kLongestLine * 11 + 200);
+    out += QStringLiteral("<div style=\"white-space: pre-wrap\"><div>");
+    qsizetype line = 0;
+    int lines = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text[i];
+        if (line >= kLongestLine && canBreakAt(text, i, kind)) {
+            out += QStringLiteral("</div><div>");
+            line = 0;
+        }
+        if (c == u'\n' && ++lines == kLinesPerBlock) {
+            // The block's end breaks the line; a line feed before it would add an
+            // empty one.
+            out += QStringLiteral("</div><div>");
+            lines = 0;
+            line = 0;
+            continue;
+        }
+        if (kind == TextKind::Plain)
+            appendEscaped(out, c);
+        else
+            out += c;
+        line = c == u'\n' ? 0 : line + 1;
+    }
+    out += QStringLiteral("</div></div>");
+    if (printed.leftOut > 0)
+        out += QStringLiteral("<p class=\"pendrel-left-out\">[The rest of this message is not "
+                              "printed: %1 more characters, past the %2 that one printout "
+                              "holds.]</p>")
+                   .arg(printed.leftOut)
+                   .arg(end);
+    return printed;
+}
+
+} // namespace pendrel::printout
