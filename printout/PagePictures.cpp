@@ -17,6 +17,31 @@ QString withoutAngles(QString id) {
     return id;
 }
 
+// The unsigned number of `bytes` bytes at `at`, least significant first.
+qint64 littleEndian(const QByteArray& data, int at, int bytes) {
+    qint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | quint8(data[at + i]);
+    return value;
+}
+
+// The canvas a WebP file declares (lossy, lossless or extended, animated ones
+// too), which no image reader of Qt's own reads.
+qint64 webpPixels(const QByteArray& data) {
+    if (data.size() < 30)
+        return 0;
+    const QByteArray chunk = data.mid(12, 4);
+    if (chunk == "VP8X")
+        return (littleEndian(data, 24, 3) + 1) * (littleEndian(data, 27, 3) + 1);
+    if (chunk == "VP8L") {
+        const qint64 bits = littleEndian(data, 21, 4);
+        return ((bits & 0x3FFF) + 1) * ((bits >> 14 & 0x3FFF) + 1);
+    }
+    if (chunk == "VP8 ")
+        return (littleEndian(data, 26, 2) & 0x3FFF) * (littleEndian(data, 28, 2) & 0x3FFF);
+    return 0;
+}
+
 // The pixels a picture's header declares, read without decoding it; 0 when no
 // reader here knows its format (the engine's decoders are then the only judge). A
 // PNG's header is read here: libpng writes to standard error about every damaged
@@ -31,6 +56,8 @@ qint64 declaredPixels(const QByteArray& data) {
         };
         return be32(16) * be32(20);
     }
+    if (data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
+        return webpPixels(data);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -352,13 +352,19 @@ QByteArray gifHeader(quint16 width, quint16 height) {
 TEST(InlinePictures, PicturesDeclaringTooManyPixelsArePlaceholders) {
     const QByteArray bomb = pngHeader(20000, 20000);
     const QString bombData = "data:image/png;base64," + bomb.toBase64();
+    // An extended (animated) WebP canvas of 16,384 x 16,384, which Qt cannot read.
+    QByteArray webp = QByteArray("RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0\x02\0\0\0", 24) +
+                      QByteArray("\xff\x3f\0\xff\x3f\0", 6) + QByteArray(20, '\0');
     const QList<AttachmentContent> bombs = {picture("bomb.png", "bomb", bomb),
-                                            picture("bomb.gif", "gif", gifHeader(20000, 20000))};
+                                            picture("bomb.gif", "gif", gifHeader(20000, 20000)),
+                                            picture("bomb.webp", "webp", webp)};
     PagePictures pictures(bombs);
     const QString html = printout::cleanMailHtml(
-        QString("<img src=cid:bomb><p style=\"background: url('%1')\">x</p><img src=cid:gif>")
+        QString("<img src=cid:bomb><p style=\"background: url('%1')\">x</p><img src=cid:gif>"
+                "<img src=cid:webp>")
             .arg(bombData),
         pictures);
+    EXPECT_TRUE(html.contains("[Picture not shown: bomb.webp]")) << html.toStdString();
     EXPECT_TRUE(html.startsWith("<div><span class=\"pendrel-omitted-picture\">[Picture not "
                                 "shown: bomb.png]</span><p style=\"background: none\">"))
         << html.toStdString();
