@@ -344,10 +344,20 @@ QString textWithoutTags(const QString& html) {
     QString text;
     text.reserve(html.size());
     bool inTag = false;
+    bool commentEndsLeft = true;
     for (qsizetype i = 0; i < html.size(); ++i) {
         const QChar c = html[i];
         if (inTag) {
             inTag = c != u'>';
+        } else if (c == u'<' && QStringView(html).sliced(i).startsWith(u"<!--")) {
+            // A comment ends at its own "-->", not at the first ">" in it; one that
+            // never ends goes as far as a tag would.
+            const qsizetype end = commentEndsLeft ? html.indexOf(QStringLiteral("-->"), i + 4) : -1;
+            commentEndsLeft = end >= 0; // searched once to the end, not again
+            if (end >= 0)
+                i = end + 2;
+            else
+                inTag = true;
         } else if (c == u'<' && i + 1 < html.size() &&
                    (isLetter(html[i + 1]) || html[i + 1] == u'/' || html[i + 1] == u'!')) {
             inTag = true;

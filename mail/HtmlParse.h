@@ -77,7 +77,7 @@ void walkHtmlTree(const GumboNode* root, Enter&& enter, Leave&& leave) {
 // read as textWithoutTags() instead.
 bool tooCostlyToParse(const QString& html);
 
-// The text of a document with its tags left out, as HTML text: no markup can be
+// The text of a document with its tags and comments left out, as HTML text: no markup can be
 // formed from what remains ("<" and ">" outside tags are escaped), and character
 // references stay, to be resolved by whoever reads it. Blanks and line breaks are
 // as written.

@@ -457,6 +457,54 @@ TEST(BatchCommandLine, AMessageLongerThanAPrintoutHoldsPrintsInPartAndKeepsItWho
     EXPECT_TRUE(written.contains("message-body.txt embedded in the PDF whole"));
 }
 
+// Messages built to cost minutes and gigabytes, each in a file of its own: each
+// becomes a PDF that ends with its last words, and the report says how it was
+// printed.
+TEST(BatchCommandLine, HostileMessagesPrintTheirTextAndSayHowInTheReport) {
+    test::TempFolder t;
+    const QByteArray html = "Content-Type: text/html; charset=utf-8\n";
+    const QByteArray last = " the last words";
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0", 29);
+    const QByteArray withPicture = "--b\n" + html + "\n<p>a picture</p><img src=\"cid:bomb@x\">" +
+                                   last +
+                                   "\n--b\nContent-Type: image/png\nContent-ID: <bomb@x>\n"
+                                   "Content-Transfer-Encoding: base64\n\n" +
+                                   png.toBase64() + "\n--b--\n";
+    const QStringList sources = {
+        t.write("1.eml", message("Errors", html,
+                                 QByteArray("<div>").repeated(4000) +
+                                     QByteArray("</x>").repeated(200000) + last)),
+        t.write("2.eml", message("Hidden", html,
+                                 QByteArray("<div><!--</a>-->").repeated(120000) +
+                                     QByteArray("</div>").repeated(120000) + last)),
+        t.write("3.eml", message("Stray", html, QByteArray("<div></b>").repeated(20000) + last)),
+        t.write("4.eml", message("Long" + QByteArray(1 << 20, 's'), {}, last)),
+        t.write("5.eml",
+                message("Picture", "Content-Type: multipart/related; boundary=b\n", withPicture)),
+    };
+    const Outcome run = runExport(
+        sources + QStringList{"--output", t.file("out"), "--quiet", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList pdfs = QDir(t.file("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pdfs.size(), 5);
+    for (const QString& pdf : pdfs)
+        EXPECT_TRUE(pdfText(t.file("out/") + pdf).endsWith("the last words")) << pdf.toStdString();
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    const QString asText = ",exported,HTML body printed as text: its markup is built past";
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(lines[n].contains(asText)) << lines[n].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(",exported,Subject printed in part: the first 20000 of its "
+                                  "1048580 characters; message-header.txt embedded in the PDF "
+                                  "whole"))
+        << lines[4].left(300).toStdString();
+    EXPECT_TRUE(lines[5].endsWith(",exported,pictures not shown: bomb@x"))
+        << lines[5].toStdString();
+}
+
 // Whatever a subject holds, every PDF lands inside the output folder, and only
 // there.
 TEST(BatchCommandLine, HostileSubjectsStayInsideTheOutputFolder) {
