@@ -67,7 +67,7 @@ def ordinary_html(megabytes):
             "<table border=1><tr><td>North</td><td>1,204</td><td>+3%</td></tr>"
             "<tr><td>South</td><td>987</td><td>-1%</td></tr></table>\n"
             "<ul><li>first point</li><li>second point</li></ul>\n")
-    count = megabytes * 1024 * 1024 // len(para)
+    count = int(megabytes * 1024 * 1024) // len(para)
     return eml("<html><body>" + para * count + "</body></html>")
 
 
@@ -105,6 +105,7 @@ SHAPES = {
     "10,000 MIME levels": lambda: nested_mime(10000),
     "100,000 parts": lambda: many_parts(100000),
     "50,000 recipients": lambda: many_recipients(50000),
+    "ordinary HTML 0.5 MB": lambda: ordinary_html(0.5),
     "ordinary HTML 1 MB": lambda: ordinary_html(1),
     "ordinary HTML 5 MB": lambda: ordinary_html(5),
     "ordinary HTML 19 MB": lambda: ordinary_html(19),
