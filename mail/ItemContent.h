@@ -21,6 +21,16 @@ struct AttachmentContent {
     QString embeddedSubject;
 };
 
+// One line of an item that is not a mail message (a contact's phone number, an
+// appointment's start), in the order it is printed. A time is kept as a time, for
+// the printout to write in its locale.
+struct ItemField {
+    QString label; // "Mobile phone:"
+    QString text;
+    QDateTime time;        // when valid, printed instead of text
+    bool dateOnly = false; // the time's date alone (a task's due date)
+};
+
 struct ItemContent {
     QString subject;
     QString senderName;
@@ -41,6 +51,11 @@ struct ItemContent {
     // The RTF body, decompressed; empty when there is none.
     QByteArray rtfBody;
     QList<AttachmentContent> attachments;
+    // For an item that is not a mail message: what it is ("Contact", "Appointment",
+    // "Task", "Note", "Distribution list"), and its lines, which the printout's
+    // header block shows instead of a message's; empty for mail.
+    QString kind;
+    QList<ItemField> fields;
 };
 
 } // namespace pendrel::mail

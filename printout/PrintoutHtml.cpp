@@ -113,14 +113,26 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
         }
         header += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(label, shown);
     };
-    line(QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress));
-    if (item.sentOn.isValid())
-        line(QStringLiteral("Sent:"), sentText(item.sentOn, locale));
-    if (!item.to.trimmed().isEmpty())
-        line(QStringLiteral("To:"), item.to.trimmed());
-    if (!item.cc.trimmed().isEmpty())
-        line(QStringLiteral("Cc:"), item.cc.trimmed());
-    line(QStringLiteral("Subject:"), item.subject);
+    if (item.kind.isEmpty()) {
+        line(QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress));
+        if (item.sentOn.isValid())
+            line(QStringLiteral("Sent:"), sentText(item.sentOn, locale));
+        if (!item.to.trimmed().isEmpty())
+            line(QStringLiteral("To:"), item.to.trimmed());
+        if (!item.cc.trimmed().isEmpty())
+            line(QStringLiteral("Cc:"), item.cc.trimmed());
+        line(QStringLiteral("Subject:"), item.subject);
+    } else {
+        // A contact, an appointment, a task ...: its own lines, times in the locale.
+        for (const mail::ItemField& field : item.fields) {
+            if (!field.time.isValid())
+                line(field.label, field.text);
+            else if (field.dateOnly)
+                line(field.label, locale.toString(field.time.toUTC().date(), QLocale::LongFormat));
+            else
+                line(field.label, sentText(field.time, locale));
+        }
+    }
     if (!attachmentNames.isEmpty()) {
         // Each name in an isolate of its own: a mark that turns the direction of
         // the text in one name ends with that name instead of turning the rest.

@@ -128,6 +128,42 @@ TEST_F(PstFixtureTest, MailItemsCarryTheirSenderSubjectAndDeliveryTime) {
     EXPECT_EQ(sent[0].received.toUTC(), QDateTime(QDate(2011, 6, 21), QTime(23, 46, 0), Qt::UTC));
 }
 
+// Contacts and appointments read as the lines their kinds print, each checked
+// against what the file holds (as pffexport shows it).
+TEST_F(PstFixtureTest, ContactsAndAppointmentsCarryTheirOwnLines) {
+    OpenedStore sent(pstFixture("sent-and-inbox.pst"));
+    const auto lines = [](const mail::ItemContent& content) {
+        QStringList all;
+        for (const mail::ItemField& field : content.fields)
+            all << field.label + " " +
+                       (field.time.isValid() ? field.time.toUTC().toString(Qt::ISODate)
+                                             : field.text);
+        return all;
+    };
+    const auto contact = mailNamed(*sent.root, "Contacts", "Saqib Razzaq");
+    ASSERT_TRUE(contact);
+    const mail::ItemContent card = contact->content();
+    EXPECT_EQ(card.kind, "Contact");
+    EXPECT_EQ(lines(card), QStringList({"Full name: Saqib Razzaq", "Job title: Developer",
+                                        "Company: Aspose", "Business phone: 1110001234",
+                                        "Mobile phone: 3334443333", "Home phone: 1112223333"}));
+
+    const auto meeting = mailNamed(*sent.root, "Calendar", "Weekly meeting");
+    ASSERT_TRUE(meeting);
+    const mail::ItemContent appointment = meeting->content();
+    EXPECT_EQ(appointment.kind, "Appointment");
+    const QStringList shown = lines(appointment);
+    EXPECT_EQ(shown.mid(0, 3),
+              QStringList({"Subject: Weekly meeting", "Start: 2011-06-22T05:30:00Z",
+                           "End: 2011-06-22T06:00:00Z"}));
+    EXPECT_TRUE(shown.contains("Show as: Busy")) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains("Organizer: Saqib Razzaq")) << shown.join('\n').toStdString();
+
+    // Mail has none.
+    EXPECT_TRUE(mailNamed(*sent.root, "Sent Items", "message 1") == nullptr ||
+                mailNamed(*sent.root, "Sent Items", "message 1")->content().kind.isEmpty());
+}
+
 TEST_F(PstFixtureTest, AgreesWithPffexportOnEveryMailItem) {
     const QString pffexport = QStandardPaths::findExecutable("pffexport");
     if (pffexport.isEmpty())

@@ -63,6 +63,20 @@ TEST(PrintoutHeader, LeavesOutWhatTheItemDoesNotHave) {
     EXPECT_EQ(headerLines(printoutHtml(item).html).first(), "From: ann@example.com");
 }
 
+// A contact, an appointment or a task shows its own lines instead of a message's,
+// times in the locale, a date alone as the date it is stored as.
+TEST(PrintoutHeader, AnItemThatIsNoMessageShowsItsOwnLines) {
+    ItemContent item = sampleItem();
+    item.kind = "Task";
+    item.fields = {{"Subject:", "File the report", {}, false},
+                   {"Due date:", {}, QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC), true},
+                   {"Start:", {}, QDateTime(QDate(2011, 6, 7), QTime(14, 5)), false}};
+    EXPECT_EQ(
+        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom)).html),
+        QStringList({"Subject: File the report", "Due date: Tuesday, 5 March 2024",
+                     "Start: Tuesday, 7 June 2011 14:05"}));
+}
+
 TEST(PrintoutHeader, EscapesEveryValue) {
     ItemContent item = sampleItem();
     item.subject = "<script>x()</script> & \"quoted\" %1";

@@ -67,6 +67,20 @@ std::optional<uint32_t> Item::integer(uint32_t entryType, int recordSet) const {
     return entry.integer32();
 }
 
+std::optional<uint64_t> Item::filetime(uint32_t entryType, int recordSet) const {
+    const RecordEntry entry(item_, recordSet, entryType);
+    if (!entry.found())
+        return std::nullopt;
+    return entry.filetime();
+}
+
+std::optional<double> Item::floatingPoint(uint32_t entryType, int recordSet) const {
+    const RecordEntry entry(item_, recordSet, entryType);
+    if (!entry.found())
+        return std::nullopt;
+    return entry.floatingPoint();
+}
+
 int Item::subFolderCount() const {
     Error error;
     int count = 0;

@@ -39,6 +39,9 @@ public:
     std::optional<QString> string(uint32_t entryType, int recordSet = 0) const;
     std::optional<QByteArray> binary(uint32_t entryType, int recordSet = 0) const;
     std::optional<uint32_t> integer(uint32_t entryType, int recordSet = 0) const;
+    // FILETIME values: 100-nanosecond steps since 1601-01-01 UTC.
+    std::optional<uint64_t> filetime(uint32_t entryType, int recordSet = 0) const;
+    std::optional<double> floatingPoint(uint32_t entryType, int recordSet = 0) const;
 
     // As a folder.
     int subFolderCount() const;

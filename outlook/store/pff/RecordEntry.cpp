@@ -68,4 +68,20 @@ uint32_t RecordEntry::integer32() const {
     return value;
 }
 
+uint64_t RecordEntry::filetime() const {
+    Error error;
+    uint64_t value = 0;
+    if (libpff_record_entry_get_data_as_filetime(entry_, &value, error.out()) != 1)
+        throw failure(QStringLiteral("A time of the item could not be read"), error);
+    return value;
+}
+
+double RecordEntry::floatingPoint() const {
+    Error error;
+    double value = 0;
+    if (libpff_record_entry_get_data_as_floating_point(entry_, &value, error.out()) != 1)
+        throw failure(QStringLiteral("A number of the item could not be read"), error);
+    return value;
+}
+
 } // namespace pendrel::outlook::pff

@@ -24,6 +24,9 @@ public:
     QByteArray data(qint64 sizeLimit) const;
     QString utf8String(qint64 sizeLimit) const;
     uint32_t integer32() const;
+    // A time: 100-nanosecond steps since 1601-01-01 UTC.
+    uint64_t filetime() const;
+    double floatingPoint() const;
 
 private:
     libpff_record_set_t* set_ = nullptr;

@@ -8,6 +8,7 @@
 #include "outlook/store/MessageClass.h"
 #include "outlook/store/pff/Attachment.h"
 #include "outlook/store/pff/Message.h"
+#include "outlook/store/pst/ItemFields.h"
 
 #include <QStringList>
 
@@ -214,6 +215,7 @@ mail::ItemContent PstItem::content() {
     const int attachments = message.attachmentCount();
     for (int i = 0; i < attachments; ++i)
         content.attachments << readAttachment(message.attachment(i));
+    addItemFields(message_, Class(), content);
     return content;
 }
 
