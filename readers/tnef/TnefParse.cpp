@@ -21,17 +21,21 @@ quint32 little32(const char* at) {
 
 // The library trusts the lengths a stream declares: an attribute that claims more
 // bytes than follow it makes it copy past its buffer. Each attribute (level, id,
-// length, data, checksum) is checked here to lie inside the stream first.
-void checkLayout(const QByteArray& stream) {
+// length, data, checksum) is checked here to lie inside the stream first. Gives
+// the message's subject attribute.
+QByteArray checkLayout(const QByteArray& stream) {
     constexpr qsizetype kSignature = 4 + 2; // signature, key
     constexpr qsizetype kAttributeHead = 1 + 4 + 4;
     constexpr qsizetype kChecksum = 2;
     if (stream.size() < kSignature || little32(stream.constData()) != 0x223E9F78)
         throw Failure(QStringLiteral("not a TNEF stream"));
+    QByteArray subject;
     qsizetype at = kSignature;
     while (at < stream.size()) {
         if (stream.size() - at < kAttributeHead)
             throw Failure(QStringLiteral("TNEF stream cut short in an attribute header"));
+        const bool messageLevel = quint8(stream.at(at)) == LVL_MESSAGE;
+        const quint32 id = little32(stream.constData() + at + 1);
         const quint32 length = little32(stream.constData() + at + 5);
         at += kAttributeHead;
         if (length == 0 || length > quint64(stream.size() - at) ||
@@ -39,8 +43,11 @@ void checkLayout(const QByteArray& stream) {
             throw Failure(
                 QStringLiteral("TNEF attribute of %1 bytes runs past the end of the stream")
                     .arg(length));
+        if (messageLevel && id == attSubject)
+            subject = stream.mid(at, qsizetype(length));
         at += qsizetype(length) + kChecksum;
     }
+    return subject;
 }
 
 QString reason(int code) {
@@ -78,7 +85,7 @@ void repair(MAPIProps& props) {
 TnefParse::TnefParse(const QByteArray& stream) {
     TNEFInitialize(&tnef_);
     tnef_.Debug = 0;
-    checkLayout(stream);
+    subject_ = checkLayout(stream);
     // The library reads the buffer only; its interface asks for a mutable one.
     QByteArray copy = stream;
     const int result = TNEFParseMemory(reinterpret_cast<BYTE*>(copy.data()),

@@ -20,10 +20,14 @@ public:
     TnefParse& operator=(const TnefParse&) = delete;
 
     const TNEFStruct& get() const { return tnef_; }
+    // The message's subject attribute as written; the library's copy has the
+    // characters a file name cannot hold replaced.
+    const QByteArray& subject() const { return subject_; }
 
 private:
     void release();
     TNEFStruct tnef_;
+    QByteArray subject_;
 };
 
 } // namespace pendrel::readers::tnef

@@ -108,9 +108,13 @@ TnefContent readTnef(const QByteArray& stream) {
     const QByteArray charset = charsetOf(stored);
 
     TnefContent content;
-    content.subject =
-        text(props, PR_SUBJECT, charset)
-            .value_or(mail::decodeMailText(untilZero(bytesOf(stored.subject)), charset));
+    // Without a subject of its own, a stream may still carry the conversation's
+    // topic: the subject without its "RE:".
+    content.subject = text(props, PR_SUBJECT, charset).value_or(QString());
+    if (content.subject.isEmpty())
+        content.subject = mail::decodeMailText(untilZero(parse.subject()), charset);
+    if (content.subject.isEmpty())
+        content.subject = text(props, PR_CONVERSATION_TOPIC, charset).value_or(QString());
     content.plainBody =
         text(props, PR_BODY, charset)
             .value_or(mail::decodeMailText(untilZero(bytesOf(stored.body)), charset));
