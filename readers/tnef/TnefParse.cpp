@@ -19,6 +19,13 @@ quint32 little32(const char* at) {
     return qFromLittleEndian(value);
 }
 
+bool isPadding(const QByteArray& tail) {
+    for (const char c : tail)
+        if (c != '\0' && c != '\r' && c != '\n' && c != ' ')
+            return false;
+    return true;
+}
+
 // The library trusts the lengths a stream declares: an attribute that claims more
 // bytes than follow it makes it copy past its buffer. Each attribute (level, id,
 // length, data, checksum) is checked here to lie inside the stream first. Gives
@@ -32,8 +39,13 @@ QByteArray checkLayout(const QByteArray& stream) {
     QByteArray subject;
     qsizetype at = kSignature;
     while (at < stream.size()) {
-        if (stream.size() - at < kAttributeHead)
+        if (stream.size() - at < kAttributeHead) {
+            // Line ends or zero bytes that a gateway added after the last attribute
+            // are padding; anything else is the start of an attribute cut off.
+            if (isPadding(stream.mid(at)))
+                break;
             throw Failure(QStringLiteral("TNEF stream cut short in an attribute header"));
+        }
         const bool messageLevel = quint8(stream.at(at)) == LVL_MESSAGE;
         const quint32 id = little32(stream.constData() + at + 1);
         const quint32 length = little32(stream.constData() + at + 5);

@@ -161,6 +161,8 @@ TEST(TnefTest, ADamagedStreamStaysWinmailDat) {
         EXPECT_EQ(item.attachments[0].data, damaged);
     }
     EXPECT_THROW(readers::readTnef(whole.left(whole.size() - 1)), Failure);
+    EXPECT_THROW(readers::readTnef(whole + fixture("one-file.tnef").mid(6, 5)), Failure);
+    EXPECT_EQ(readers::readTnef(whole + "\r\n").attachments.size(), 2); // padding
     EXPECT_EQ(namesOf(alone(whole.left(100))), QStringList({"winmail.dat"}));
 }
 
