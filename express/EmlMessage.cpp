@@ -285,8 +285,11 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
         if (content.plainBody.isEmpty() && content.htmlBody.isEmpty())
             content.plainBody = mail::decodeMailText(walk.unread, {});
     }
-    if (walk.tnef)
+    if (walk.tnef) {
         readers::takeTnefBody(*walk.tnef, content);
+        if (content.subject.isEmpty())
+            content.subject = walk.tnef->subject;
+    }
     if (content.plainBody.isEmpty() && content.htmlBody.isEmpty() && !walk.tnef) {
         // A message that is one single non-text part still gets printed whole.
         if (GMimeObject* body = g_mime_message_get_mime_part(message.get());
