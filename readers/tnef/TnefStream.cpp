@@ -49,6 +49,32 @@ std::optional<quint32> number(const MAPIProps& props, ULONG id) {
     return result;
 }
 
+// The library turns stored UTF-16 into UTF-8 one code unit at a time, so a
+// character beyond the first plane arrives as two three-byte halves, which a
+// UTF-8 decoder refuses: each sequence is read back into its code unit here.
+QString fromCodeUnits(const unsigned char* bytes, size_t size) {
+    QString text;
+    text.reserve(qsizetype(size));
+    for (size_t i = 0; i < size;) {
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            text += QChar(char16_t(lead));
+            i += 1;
+        } else if ((lead & 0xE0) == 0xC0 && i + 1 < size) {
+            text += QChar(char16_t(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
+            i += 2;
+        } else if ((lead & 0xF0) == 0xE0 && i + 2 < size) {
+            text += QChar(char16_t(((lead & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
+                                   (bytes[i + 2] & 0x3F)));
+            i += 3;
+        } else {
+            text += QChar::ReplacementCharacter;
+            i += 1;
+        }
+    }
+    return text;
+}
+
 // A string property: Unicode (which the library has turned into UTF-8, ended by a
 // zero byte within one and a half times the stored length), else 8-bit text in
 // the message's code page.
@@ -56,7 +82,7 @@ std::optional<QString> text(const MAPIProps& props, ULONG id, const QByteArray& 
     if (const variableLength* unicode = find(props, PT_UNICODE, id)) {
         const size_t limit = size_t(unicode->size) * 3 / 2 + 1;
         const char* utf8 = reinterpret_cast<const char*>(unicode->data);
-        return QString::fromUtf8(utf8, qsizetype(strnlen(utf8, limit)));
+        return fromCodeUnits(unicode->data, strnlen(utf8, limit));
     }
     if (const variableLength* bytes = find(props, PT_STRING8, id))
         return mail::decodeMailText(untilZero(bytesOf(*bytes)), charset);

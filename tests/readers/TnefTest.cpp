@@ -78,6 +78,43 @@ QByteArray withChecksums(QByteArray stream) {
     return stream;
 }
 
+// One attribute of a stream: level, id, length, data, checksum.
+QByteArray attribute(quint8 level, quint32 id, const QByteArray& data) {
+    QByteArray bytes(1, char(level));
+    bytes += QByteArray(8, '\0');
+    qToLittleEndian(id, bytes.data() + 1);
+    qToLittleEndian(quint32(data.size()), bytes.data() + 5);
+    quint16 sum = 0;
+    for (const char c : data)
+        sum += quint8(c);
+    bytes += data + QByteArray(2, '\0');
+    qToLittleEndian(sum, bytes.data() + bytes.size() - 2);
+    return bytes;
+}
+
+QByteArray little(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// An attachment as Outlook writes one: its rendering, short title, bytes and, when
+// given, a long name stored as UTF-16.
+QByteArray attachmentAttributes(const QByteArray& title, const QByteArray& data,
+                                const QString& longName = {}) {
+    QByteArray bytes = attribute(2, 0x00069002, QByteArray(14, '\0')) +
+                       attribute(2, 0x00018010, title + '\0') + attribute(2, 0x0006800F, data);
+    if (!longName.isEmpty()) {
+        QByteArray utf16(reinterpret_cast<const char*>(longName.utf16()), longName.size() * 2);
+        utf16 += QByteArray(2, '\0');
+        const QByteArray padding((4 - utf16.size() % 4) % 4, '\0');
+        bytes += attribute(2, 0x00069005,
+                           little(1) + little(0x3707001F) + little(1) + little(utf16.size()) +
+                               utf16 + padding);
+    }
+    return bytes;
+}
+
 // Reads a stream that may be damaged: it either reads or fails with a reason.
 void readOrFail(const QByteArray& stream) {
     try {
@@ -119,6 +156,21 @@ TEST(TnefTest, NamesOutsideAsciiAndPictureIdsAreRead) {
     EXPECT_EQ(item.attachments[1].contentId, "image003.jpg@01D2EE6A.85652C70");
     EXPECT_EQ(readers::readTnef(fixture("umlaut.tnef")).subject,
               QString::fromUtf8("UmlautAnhang TEST äöü +-*/~"));
+}
+
+// A long name stored as UTF-16 (here with a character beyond the first plane) is
+// the file's name; without one, the short title is.
+TEST(TnefTest, ALongUnicodeNameWinsOverTheShortTitle) {
+    const QString longName = QString::fromUtf8("Grüße 😀 Überblick.txt");
+    const QByteArray stream = little(0x223E9F78) + QByteArray(2, '\0') +
+                              attachmentAttributes("GRUE~1.TXT", "hello", longName) +
+                              attachmentAttributes("PLAN.TXT", "plan");
+    const auto tnef = readers::readTnef(stream);
+    ASSERT_EQ(tnef.attachments.size(), 2);
+    EXPECT_EQ(tnef.attachments[0].fileName, longName);
+    EXPECT_EQ(tnef.attachments[0].data, "hello");
+    EXPECT_EQ(tnef.attachments[1].fileName, "PLAN.TXT");
+    EXPECT_EQ(tnef.attachments[1].data, "plan");
 }
 
 // A message whose only body is in the stream prints that body: HTML as it is,
