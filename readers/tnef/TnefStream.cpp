@@ -15,6 +15,8 @@ namespace {
 
 constexpr ULONG kInternetCodePage = PR_INTERNET_CPID;
 constexpr ULONG kMessageCodePage = PR_MESSAGE_CODEPAGE;
+// PR_ATTACH_METHOD of an attached message.
+constexpr quint32 kEmbeddedMessage = 5;
 
 // The first value of a property, or null; a value the library read without
 // bytes counts as absent.
@@ -118,6 +120,15 @@ mail::AttachmentContent attachmentOf(const Attachment& stored, const QByteArray&
     attachment.contentId = text(props, PR_ATTACH_CONTENT_ID, charset).value_or(QString());
     if (attachment.contentId.startsWith(u'<') && attachment.contentId.endsWith(u'>'))
         attachment.contentId = attachment.contentId.mid(1, attachment.contentId.size() - 2);
+    if (number(props, PR_ATTACH_METHOD) == kEmbeddedMessage) {
+        // An attached message is listed by its subject, as the Outlook road lists
+        // one; its bytes are a message of Outlook's own, no file.
+        attachment.embeddedItem = true;
+        attachment.embeddedSubject =
+            text(props, PR_DISPLAY_NAME, charset).value_or(attachment.fileName);
+        attachment.fileName = attachment.embeddedSubject;
+        return attachment;
+    }
     attachment.data = bytesOf(stored.FileData);
     if (attachment.data.isEmpty())
         if (const variableLength* data = find(props, PT_BINARY, PR_ATTACH_DATA_OBJ))
@@ -157,11 +168,10 @@ TnefContent readTnef(const QByteArray& stream) {
     if (const variableLength* rtf = find(props, PT_BINARY, PR_RTF_COMPRESSED))
         content.rtfBody = tnef::decompressRtf(bytesOf(*rtf)).value_or(QByteArray());
 
-    for (const Attachment* stored_ = stored.starting_attach.next; stored_;
-         stored_ = stored_->next) {
-        mail::AttachmentContent attachment = attachmentOf(*stored_, charset);
+    for (const Attachment* entry = stored.starting_attach.next; entry; entry = entry->next) {
+        mail::AttachmentContent attachment = attachmentOf(*entry, charset);
         // A rendering record with nothing behind it is no file.
-        if (attachment.fileName.isEmpty() && attachment.data.isEmpty())
+        if (attachment.fileName.isEmpty() && attachment.data.isEmpty() && !attachment.embeddedItem)
             continue;
         content.attachments << attachment;
     }

@@ -98,20 +98,27 @@ QByteArray little(quint32 value) {
     return bytes;
 }
 
-// An attachment as Outlook writes one: its rendering, short title, bytes and, when
-// given, a long name stored as UTF-16.
+// A string property of a property list: tag, one value, its length, its bytes
+// padded to four.
+QByteArray stringProperty(quint32 tag, QByteArray value) {
+    const qsizetype length = value.size();
+    value += QByteArray((4 - length % 4) % 4, '\0');
+    return little(tag) + little(1) + little(quint32(length)) + value;
+}
+
+QByteArray unicodeProperty(quint32 tag, const QString& text) {
+    return stringProperty(
+        tag, QByteArray(reinterpret_cast<const char*>(text.utf16()), (text.size() + 1) * 2));
+}
+
+// An attachment as Outlook writes one: its rendering, short title, bytes and its
+// property list (count first).
 QByteArray attachmentAttributes(const QByteArray& title, const QByteArray& data,
-                                const QString& longName = {}) {
+                                const QByteArray& properties = {}) {
     QByteArray bytes = attribute(2, 0x00069002, QByteArray(14, '\0')) +
                        attribute(2, 0x00018010, title + '\0') + attribute(2, 0x0006800F, data);
-    if (!longName.isEmpty()) {
-        QByteArray utf16(reinterpret_cast<const char*>(longName.utf16()), longName.size() * 2);
-        utf16 += QByteArray(2, '\0');
-        const QByteArray padding((4 - utf16.size() % 4) % 4, '\0');
-        bytes += attribute(2, 0x00069005,
-                           little(1) + little(0x3707001F) + little(1) + little(utf16.size()) +
-                               utf16 + padding);
-    }
+    if (!properties.isEmpty())
+        bytes += attribute(2, 0x00069005, properties);
     return bytes;
 }
 
@@ -159,18 +166,27 @@ TEST(TnefTest, NamesOutsideAsciiAndPictureIdsAreRead) {
 }
 
 // A long name stored as UTF-16 (here with a character beyond the first plane) is
-// the file's name; without one, the short title is.
-TEST(TnefTest, ALongUnicodeNameWinsOverTheShortTitle) {
+// the file's name; without one, the short title is. An attached message is listed
+// by its name, as an attached message, not as a file of Outlook's bytes.
+TEST(TnefTest, LongUnicodeNamesShortTitlesAndAttachedMessages) {
     const QString longName = QString::fromUtf8("Grüße 😀 Überblick.txt");
-    const QByteArray stream = little(0x223E9F78) + QByteArray(2, '\0') +
-                              attachmentAttributes("GRUE~1.TXT", "hello", longName) +
-                              attachmentAttributes("PLAN.TXT", "plan");
+    const QByteArray message = little(2) + little(0x37050003) + little(5) +
+                               stringProperty(0x3001001E, QByteArray("Minutes\0", 8));
+    const QByteArray stream =
+        little(0x223E9F78) + QByteArray(2, '\0') +
+        attachmentAttributes("GRUE~1.TXT", "hello",
+                             little(1) + unicodeProperty(0x3707001F, longName)) +
+        attachmentAttributes("PLAN.TXT", "plan") +
+        attachmentAttributes("MINUTES", "\x78\x9F\x3E\x22", message);
     const auto tnef = readers::readTnef(stream);
-    ASSERT_EQ(tnef.attachments.size(), 2);
+    ASSERT_EQ(tnef.attachments.size(), 3);
     EXPECT_EQ(tnef.attachments[0].fileName, longName);
     EXPECT_EQ(tnef.attachments[0].data, "hello");
     EXPECT_EQ(tnef.attachments[1].fileName, "PLAN.TXT");
     EXPECT_EQ(tnef.attachments[1].data, "plan");
+    EXPECT_TRUE(tnef.attachments[2].embeddedItem);
+    EXPECT_EQ(tnef.attachments[2].embeddedSubject, "Minutes");
+    EXPECT_TRUE(tnef.attachments[2].data.isEmpty());
 }
 
 // A message whose only body is in the stream prints that body: HTML as it is,
