@@ -8,12 +8,14 @@
 
 #include "mail/TextDecoding.h"
 #include "platform/Failure.h"
+#include "readers/tnef/TnefStream.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <mutex>
+#include <optional>
 
 namespace pendrel::express {
 
@@ -74,7 +76,32 @@ struct Walk {
     // Where the parser stopped nesting (it reads 1,024 levels of parts): the text of
     // the first multipart it left unread, parts and all.
     QByteArray unread;
+    // The first TNEF stream read, whose body serves a message without one.
+    std::optional<readers::TnefContent> tnef;
 };
+
+// A part that Outlook wrapped its files (and perhaps its body) in.
+bool isTnef(GMimePart* part, GMimeContentType* type) {
+    if (g_mime_content_type_is_type(type, "application", "ms-tnef") ||
+        g_mime_content_type_is_type(type, "application", "vnd.ms-tnef"))
+        return true;
+    return fromUtf8(g_mime_part_get_filename(part))
+               .compare(QLatin1String("winmail.dat"), Qt::CaseInsensitive) == 0;
+}
+
+// The files inside a TNEF part in its place; false when the stream cannot be
+// read, and the part stays the attachment it is.
+bool unwrapTnef(const QByteArray& stream, Walk& walk) {
+    try {
+        readers::TnefContent tnef = readers::readTnef(stream);
+        walk.content->attachments << tnef.attachments;
+        if (!walk.tnef)
+            walk.tnef = std::move(tnef);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
 
 // The charset a text part's decoded content is in.
 QByteArray partCharset(GMimeObject* object, const Walk& walk) {
@@ -127,13 +154,16 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
         content->htmlCharset = charset;
         return;
     }
+    const QByteArray bytes = decodedContent(part);
+    if (isTnef(part, type) && unwrapTnef(bytes, walk))
+        return;
     mail::AttachmentContent attachment;
     attachment.fileName = fromUtf8(g_mime_part_get_filename(part));
     attachment.contentId = fromUtf8(g_mime_object_get_content_id(object));
     char* mime = g_mime_content_type_get_mime_type(type);
     attachment.mimeType = fromUtf8(mime);
     g_free(mime);
-    attachment.data = decodedContent(part);
+    attachment.data = bytes;
     content->attachments << attachment;
 }
 
@@ -239,7 +269,7 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     if (GDateTime* date = g_mime_message_get_date(message.get()))
         content.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
     content.receivedTime = content.sentOn;
-    Walk walk{&content, unicodeFile, {}};
+    Walk walk{&content, unicodeFile, {}, {}};
     g_mime_message_foreach(message.get(), visitPart, &walk);
     if (content.plainBody.isEmpty() && content.htmlBody.isEmpty() && !walk.unread.isEmpty()) {
         // Nested deeper than the parser goes: the first text part of what it left
@@ -255,7 +285,12 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
         if (content.plainBody.isEmpty() && content.htmlBody.isEmpty())
             content.plainBody = mail::decodeMailText(walk.unread, {});
     }
-    if (content.plainBody.isEmpty() && content.htmlBody.isEmpty()) {
+    if (walk.tnef) {
+        readers::takeTnefBody(*walk.tnef, content);
+        if (content.subject.isEmpty())
+            content.subject = walk.tnef->subject;
+    }
+    if (content.plainBody.isEmpty() && content.htmlBody.isEmpty() && !walk.tnef) {
         // A message that is one single non-text part still gets printed whole.
         if (GMimeObject* body = g_mime_message_get_mime_part(message.get());
             body && GMIME_IS_PART(body) && content.attachments.isEmpty())
