@@ -15,7 +15,7 @@ struct ReportLine {
     QString folder;
     QString subject;
     QString pdf;
-    QString status; // "exported", "skipped" or "failed"
+    QString status; // "exported", "skipped" (already there), "left out" or "failed"
     QString reason;
 };
 
