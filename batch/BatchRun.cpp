@@ -131,6 +131,9 @@ int BatchRun::run(const std::atomic<bool>& stop) {
 
     std::vector<ScannedSource> sources;
     SourceScanner scanner(settings_.scan);
+    scanner.addOwn(output_, QStringLiteral("the output folder"));
+    if (!o.report.isEmpty())
+        scanner.addOwn(o.report, QStringLiteral("the report"));
     for (const QString& path : o.sources) {
         if (stopSeen(stop))
             break;

@@ -28,11 +28,18 @@ struct Walk {
               FoundFile::Role role = FoundFile::Role::File) {
         // A link that leads nowhere is read, and fails with its reason.
         const bool special = info.exists() && !info.isFile() && !info.isDir();
-        out.push_back({info.filePath(), folder, special ? FoundFile::Role::Special : role, {}});
+        if (const std::optional<QString> own = seen.own(info.filePath()))
+            out.push_back({info.filePath(), folder, FoundFile::Role::Own, *own});
+        else
+            out.push_back({info.filePath(), folder, special ? FoundFile::Role::Special : role, {}});
     }
 
     // A folder below the root: once only, however it is reached.
     bool enter(const QFileInfo& info, const QString& folder) {
+        if (const std::optional<QString> own = seen.own(info.filePath())) {
+            out.push_back({info.filePath(), folder, FoundFile::Role::Own, *own});
+            return false;
+        }
         if (const std::optional<QString> before = seen.take(info.filePath())) {
             out.push_back({info.filePath(), folder, FoundFile::Role::SameAs, *before});
             return false;

@@ -18,13 +18,15 @@ struct FoundFile {
         Unfinished, // in a maildir's "tmp": a delivery not yet made
         Special,    // neither a file nor a folder (a pipe, a device, a socket)
         SameAs,     // a folder reached a second time (a link, a folder given twice)
+        Own,        // the run's own output folder or report
     };
     QString path;
     // The mail folder it stands in, "/"-separated, relative to the source; ""
     // at the top.
     QString folder;
     Role role = Role::File;
-    // Role::SameAs: the path by which the folder was reached before.
+    // Role::SameAs: the path by which the folder was reached before; Role::Own:
+    // what it is ("the output folder").
     QString sameAs;
 };
 

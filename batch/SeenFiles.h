@@ -16,9 +16,18 @@ public:
     // cannot be looked at is never the same as another.
     std::optional<QString> take(const QString& path);
 
+    // What the run writes (its output folder, its report), which a folder
+    // source holding it must not read back as mail: a saved attachment
+    // "message.eml" would come back as a message on every run.
+    void addOwn(const QString& path, const QString& what);
+    // What the run's own file or folder at `path` is ("the output folder"), or
+    // nothing when it is none of them.
+    std::optional<QString> own(const QString& path) const;
+
 private:
     // Device and inode: what the file is, whatever its name.
     QHash<std::pair<quint64, quint64>, QString> taken_;
+    QHash<std::pair<quint64, quint64>, QString> own_;
 };
 
 } // namespace pendrel::batch

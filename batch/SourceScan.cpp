@@ -455,6 +455,9 @@ ScannedSource SourceScanner::scan(const QString& path) {
         case FoundFile::Role::SameAs:
             add(QStringLiteral("given twice: same folder as ") + found.sameAs);
             break;
+        case FoundFile::Role::Own:
+            add(QStringLiteral("output of this run: ") + found.sameAs);
+            break;
         }
     }
     return source;

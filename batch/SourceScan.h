@@ -72,6 +72,9 @@ struct ScanSettings {
 class SourceScanner {
 public:
     explicit SourceScanner(ScanSettings settings);
+    // What the run writes (`what`: "the output folder", "the report"): a folder
+    // source that holds it lists it as the run's own and never reads it back.
+    void addOwn(const QString& path, const QString& what) { seen_.addOwn(path, what); }
     // Never raises: a source that cannot be read comes back with its failure.
     ScannedSource scan(const QString& path);
 

@@ -822,7 +822,9 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
             .arg(notMail)))
         << run.err.toStdString();
 
-    // The same with a damaged store beside two stores of one name, quietly.
+    // The same with a damaged store beside two stores of one name, quietly, and
+    // with the PDFs and the report written into the folder read: they are not
+    // read back.
     QFile whole(pst);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
@@ -830,13 +832,13 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     const QString one = t.write("one/Outlook.pst", bytes);
     const QString two = t.write("two/Outlook.pst", bytes);
     const Outcome damaged =
-        runExport({t.file("mail"), one, two, "--output", t.file("again"), "--tree", "--quiet",
-                   "--jobs", "4", "--report", t.file("again.csv")});
+        runExport({t.file("mail"), one, two, "--output", t.file("mail/again"), "--tree", "--quiet",
+                   "--jobs", "4", "--report", t.file("mail/again.csv")});
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_TRUE(damaged.err.contains(t.file("mail/Broken.pst") + " (Broken): The file"))
         << damaged.err.toStdString();
     EXPECT_FALSE(damaged.err.contains("exported")) << damaged.err.toStdString();
-    const QStringList again = filesBelow(t.file("again"));
+    const QStringList again = filesBelow(t.file("mail/again"));
     EXPECT_EQ(again.size(), messages + 2 * 14);
     // Three stores named Outlook, three Inbox folders of 8 messages each.
     for (const char* inbox : {"Outlook/Inbox/", "Outlook-2/Inbox/", "Outlook-3/Inbox/"})
@@ -846,7 +848,7 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
                       .size(),
                   8)
             << inbox;
-    const QList<QStringList> after = reportLines(t.file("again.csv"));
+    const QList<QStringList> after = reportLines(t.file("mail/again.csv"));
     QStringList failed;
     for (const QStringList& line : after) {
         if (line[4] == "failed")
@@ -855,5 +857,12 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed[0].startsWith(t.file("mail/Broken.pst") + ",Broken,,,failed,"))
         << failed[0].toStdString();
-    EXPECT_EQ(after.size(), messages + 2 * 14 + notMail + 2 * 2 + givenTwice - 1 + 1);
+    QStringList own;
+    for (const QStringList& line : after) {
+        if (line[5].startsWith("output of this run: "))
+            own << line[5];
+    }
+    EXPECT_EQ(own, QStringList({"output of this run: the output folder",
+                                "output of this run: the report"}));
+    EXPECT_EQ(after.size(), messages + 2 * 14 + notMail + 2 * 2 + givenTwice - 1 + 1 + 2);
 }
