@@ -32,7 +32,8 @@ bool isDamage(const Failure& failure) {
     return !failure.description().contains(QStringLiteral("unsupported value type"));
 }
 
-// The kind of an item, and what it calls itself, for the report.
+// What an item calls itself (a contact its name), for the report; nothing when
+// it cannot say.
 QString itemSubject(outlook::Item& item) {
     try {
         return item.subject();
