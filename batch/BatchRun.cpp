@@ -12,9 +12,14 @@
 
 namespace pendrel::batch {
 
+namespace {
+const QString kLeftOut = QStringLiteral("left out");
+} // namespace
+
 // A message on its way through a page.
 struct BatchRun::Pending {
     qint64 number = 0;
+    qint64 line = 0; // in the report
     QString source;
     QString folder;
     QString subject;
@@ -45,15 +50,10 @@ void BatchRun::say(const QString& line) {
     std::fflush(messages_);
 }
 
-void BatchRun::record(qint64 number, const QString& source, const QString& folder,
+void BatchRun::record(qint64 line, const QString& source, const QString& folder,
                       const QString& subject, const QString& pdf, const QString& status,
                       const QString& reason) {
-    if (status == QStringLiteral("exported"))
-        ++counts_.exported;
-    else if (status == QStringLiteral("skipped"))
-        ++counts_.skipped;
-    else {
-        ++counts_.failed;
+    const auto tell = [&] {
         const QString where =
             folder.isEmpty() ? source : source + QStringLiteral(" (") + folder + QLatin1Char(')');
         // A subject of megabytes is named by its start, not printed whole.
@@ -61,9 +61,28 @@ void BatchRun::record(qint64 number, const QString& source, const QString& folde
         const QString shown = subject.size() > kShownSubject
                                   ? subject.left(kShownSubject) + QStringLiteral("...")
                                   : subject;
-        say(QStringLiteral("pendrel-export: %1: \"%2\": %3").arg(where, shown, reason));
+        say(shown.isEmpty()
+                ? QStringLiteral("pendrel-export: %1: %2").arg(where, reason)
+                : QStringLiteral("pendrel-export: %1: \"%2\": %3").arg(where, shown, reason));
+    };
+    if (status == QStringLiteral("exported")) {
+        ++counts_.exported;
+    } else if (status == QStringLiteral("skipped")) {
+        ++counts_.skipped;
+    } else if (status == kLeftOut) {
+        ++counts_.leftOut;
+        const QString why = reason.section(QStringLiteral(": "), 0, 0);
+        ++counts_.leftOutWhy[why];
+        // What is left out is in the report and the summary; a source read once
+        // for two is said as well, since the user asked for it twice.
+        if (why == QStringLiteral("given twice") && !settings_.options.quiet)
+            tell();
+    } else {
+        ++counts_.failed;
+        // However quiet the run, every loss is said.
+        tell();
     }
-    report_->add(number, {source, folder, subject, pdf, status, reason});
+    report_->add(line, {source, folder, subject, pdf, status, reason});
     bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
 }
 
@@ -111,19 +130,16 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     }
 
     std::vector<ScannedSource> sources;
-    bool sourceFailed = false;
+    SourceScanner scanner(settings_.scan);
+    scanner.addOwn(output_, QStringLiteral("the output folder"));
+    if (!o.report.isEmpty())
+        scanner.addOwn(o.report, QStringLiteral("the report"));
     for (const QString& path : o.sources) {
         if (stopSeen(stop))
             break;
-        ScannedSource source = scanSource(path, settings_.scan);
-        if (!source.failure.isEmpty()) {
-            sourceFailed = true;
-            say(QStringLiteral("pendrel-export: %1: %2").arg(path, source.failure));
-            report_->add({path, {}, {}, {}, QStringLiteral("failed"), source.failure});
-        }
-        if (!source.notice.isEmpty() && !o.quiet)
-            say(QStringLiteral("pendrel-export: %1: %2").arg(path, source.notice));
-        total_ += static_cast<qint64>(source.messages.size());
+        ScannedSource source = scanner.scan(path);
+        total_ += static_cast<qint64>(source.messages.size() + source.others.size()) +
+                  (source.failure.isEmpty() ? 0 : 1);
         sources.push_back(std::move(source));
     }
 
@@ -138,18 +154,29 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     for (const ScannedSource& source : sources) {
         if (interrupted)
             break;
-        for (const SourceMessage& message : source.messages) {
+        // What of the source no message stands for goes first, then its items
+        // in their order: messages, and between them what gives no message.
+        if (!source.failure.isEmpty())
+            record(++lines_, source.path, {}, {}, {}, QStringLiteral("failed"), source.failure);
+        auto other = source.others.begin();
+        const auto othersBefore = [&](std::size_t message) {
+            for (; other != source.others.end() && other->before <= message; ++other)
+                recordEntry(source, *other);
+        };
+        for (std::size_t i = 0; i < source.messages.size(); ++i) {
+            othersBefore(i);
             while (!pool_->hasFreePage() && !stop)
                 pool_->waitForProgress();
             if (stopSeen(stop)) {
                 interrupted = true;
                 break;
             }
-            exportMessage(source, message, ++number);
+            exportMessage(source, source.messages[i], ++number, ++lines_);
             bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
         }
         if (interrupted)
             break;
+        othersBefore(source.messages.size());
     }
     // A stop seen while the last message was read or laid out ends the loop as
     // if it were done: it is an interruption all the same.
@@ -176,22 +203,28 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         std::fprintf(messages_, "%s\n", qPrintable(summaryLine(counts_, seconds)));
         if (interrupted)
             std::fprintf(messages_,
-                         "%lld messages were not started; run the same command with --resume "
+                         "%lld items were not started; run the same command with --resume "
                          "to go on.\n",
                          static_cast<long long>(total_ - counts_.done()));
     }
-    return counts_.failed == 0 && !sourceFailed && !interrupted ? 0 : 1;
+    return counts_.failed == 0 && !interrupted ? 0 : 1;
+}
+
+void BatchRun::recordEntry(const ScannedSource& source, const SourceEntry& entry) {
+    record(++lines_, entry.file.isEmpty() ? source.path : entry.file, entry.folder, entry.subject,
+           {}, entry.outcome == SourceEntry::Outcome::LeftOut ? kLeftOut : QStringLiteral("failed"),
+           entry.reason);
 }
 
 void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& message,
-                             qint64 number) {
+                             qint64 number, qint64 line) {
     const Options& o = settings_.options;
+    const QString file = message.file.isEmpty() ? source.path : message.file;
     mail::ItemContent content;
     try {
         content = message.load();
     } catch (const Failure& failure) {
-        record(number, source.path, message.folder, {}, {}, QStringLiteral("failed"),
-               failure.description());
+        record(line, file, message.folder, {}, {}, QStringLiteral("failed"), failure.description());
         return;
     }
     // A stop asked for while a large message was read starts nothing more.
@@ -201,7 +234,8 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     // in the messages' order: a later file never takes an earlier one's name.
     Pending pending;
     pending.number = number;
-    pending.source = source.path;
+    pending.line = line;
+    pending.source = file;
     pending.folder = message.folder;
     pending.subject = content.subject;
     pending.path = names_.reserve(pdfPath(output_, message.folder, o.tree, content.subject, number),
@@ -229,12 +263,12 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     else
         folder = openFolder(pending.relativeFolder, &reason);
     if (!reason.isEmpty()) {
-        record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
+        record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason);
         return;
     }
     if (o.resume && isCompletePdf(folder, pending.name)) {
-        record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
+        record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("skipped"), QStringLiteral("already complete"));
         return;
     }
@@ -275,7 +309,7 @@ QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& fold
 
 void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& failure) {
     const auto failed = [&](const QString& reason) {
-        record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
+        record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason);
     };
     if (!failure.isEmpty())
@@ -312,7 +346,7 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
             removeFile(folder, name);
         return failed(reason);
     }
-    record(pending.number, pending.source, pending.folder, pending.subject, pending.path,
+    record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
            QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")));
 }
 

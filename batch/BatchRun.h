@@ -37,20 +37,23 @@ public:
     ~BatchRun();
 
     // Runs to the end, or until `stop` is set: then the PDFs being rendered are
-    // finished and nothing new is started. Returns the exit code: 0 when every
-    // message was exported or skipped, 1 otherwise.
+    // finished and nothing new is started. Returns the exit code: 0 when nothing
+    // failed (every item exported, already there or left out on purpose), 1
+    // otherwise.
     int run(const std::atomic<bool>& stop);
 
     const Counts& counts() const { return counts_; }
 
 private:
     struct Pending;
-    void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number);
+    void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number,
+                       qint64 line);
+    void recordEntry(const ScannedSource& source, const SourceEntry& entry);
     void complete(const Pending& pending, QByteArray pdf, const QString& failure);
     QString saveAttachments(const Pending& pending, const OpenFolder& folder, QStringList* saved);
     OpenFolder openFolder(const QString& relative, QString* reason);
     bool stopSeen(const std::atomic<bool>& stop);
-    void record(qint64 number, const QString& source, const QString& folder, const QString& subject,
+    void record(qint64 line, const QString& source, const QString& folder, const QString& subject,
                 const QString& pdf, const QString& status, const QString& reason);
     void say(const QString& line);
 
@@ -62,6 +65,8 @@ private:
     QElapsedTimer clock_;
     Counts counts_;
     qint64 total_ = 0;
+    // The report's lines in the sources' order: one for every item.
+    qint64 lines_ = 0;
     QString output_;
     const std::atomic<bool>* stop_ = nullptr;
     bool stopping_ = false;

@@ -1,5 +1,6 @@
 #include "batch/Progress.h"
 
+#include <QStringList>
 #include <unistd.h>
 
 namespace pendrel::batch {
@@ -61,9 +62,16 @@ QString terminalText(const QString& text) {
 }
 
 QString summaryLine(const Counts& counts, double seconds) {
-    return QStringLiteral("%1 exported, %2 skipped, %3 failed in %4 s")
+    QStringList why;
+    for (const auto& [reason, count] : counts.leftOutWhy)
+        why << QStringLiteral("%1 %2").arg(count).arg(reason);
+    return QStringLiteral("%1 exported, %2 already there, %3 left out%4, %5 failed in %6 s")
         .arg(counts.exported)
         .arg(counts.skipped)
+        .arg(counts.leftOut)
+        .arg(why.isEmpty()
+                 ? QString()
+                 : QStringLiteral(" (") + why.join(QStringLiteral(", ")) + QLatin1Char(')'))
         .arg(counts.failed)
         .arg(seconds, 0, 'f', 1);
 }

@@ -1,24 +1,29 @@
 #pragma once
 // What a run tells the person watching it: a bar on a terminal that redraws at
-// most a few times a second (messages done of the total, the rate, the time
+// most a few times a second (items done of the total, the rate, the time
 // left), and the closing summary line.
 #include <QString>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 namespace pendrel::batch {
 
+// Every item of a run ends as exactly one of these.
 struct Counts {
     qint64 exported = 0;
-    qint64 skipped = 0;
+    qint64 skipped = 0; // already there (--resume)
+    qint64 leftOut = 0;
     qint64 failed = 0;
-    qint64 done() const { return exported + skipped + failed; }
+    // The left-out items by why ("not mail", "given twice"), in name order.
+    std::map<QString, qint64> leftOutWhy;
+    qint64 done() const { return exported + skipped + leftOut + failed; }
 };
 
 // "[#####.....]  120/1000  12%  31.4 msg/s  0:28 left"
 QString progressLine(const Counts& counts, qint64 total, double seconds, int width = 30);
 
-// "1000 exported, 0 skipped, 2 failed in 48.3 s"
+// "996 exported, 0 already there, 12 left out (12 not mail), 2 failed in 48.3 s"
 QString summaryLine(const Counts& counts, double seconds);
 
 // The text with what a terminal would obey instead of showing (control

@@ -1,9 +1,9 @@
 #pragma once
-// The CSV report of a run: one line per message (and per source that could not
-// be read), written as the run goes so that an interrupted run still has one.
-// Messages finish out of order when several pages render at once; their lines
-// are written in the messages' own order, so the same command gives the same
-// report every time.
+// The CSV report of a run: one line for every item of every source (each
+// message, each item or file left out, each part that could not be read),
+// written as the run goes so that an interrupted run still has one. Messages
+// finish out of order when several pages render at once; the lines are written
+// in the items' own order, so the same command gives the same report every time.
 #include <QFile>
 #include <QString>
 #include <map>
@@ -15,7 +15,7 @@ struct ReportLine {
     QString folder;
     QString subject;
     QString pdf;
-    QString status; // "exported", "skipped" or "failed"
+    QString status; // "exported", "skipped" (already there), "left out" or "failed"
     QString reason;
 };
 
@@ -32,8 +32,8 @@ public:
     const QString& error() const { return error_; }
     // Written at once: a line that belongs to no message (a source that cannot be read).
     void add(const ReportLine& line);
-    // The line of message `number` (1, 2, ...): written when the lines of every
-    // message before it are, held until then.
+    // Line `number` (1, 2, ...): written when every line before it is, held
+    // until then.
     void add(qint64 number, const ReportLine& line);
     // Writes the held lines, in order, whatever is still missing before them (a
     // run that stops early started no further messages).

@@ -1,5 +1,8 @@
 #include "batch/SourceKind.h"
 
+#include "batch/CompoundFile.h"
+#include "batch/FileContent.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,25 +28,30 @@ bool startsWithHeaderField(const QByteArray& head) {
 SourceProbe probeSource(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
-        return {SourceKind::Unknown, QStringLiteral("no such file or folder")};
+        return {SourceKind::Unknown, QStringLiteral("no such file or folder"), {}};
     if (info.isDir())
-        return {SourceKind::MessageFolder, {}};
+        return {SourceKind::MessageFolder, {}, {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {SourceKind::Unknown, file.errorString()};
+        return {SourceKind::Unknown,
+                QStringLiteral("the file cannot be read: ") + file.errorString(),
+                {}};
     const QByteArray head = file.read(4096);
     if (head.isEmpty())
-        return {SourceKind::Unknown, QStringLiteral("the file is empty")};
+        return {SourceKind::Unknown, QStringLiteral("the file is empty"), fileContentName(head)};
     if (head.startsWith("!BDN"))
-        return {SourceKind::OutlookStore, {}};
+        return {SourceKind::OutlookStore, {}, {}};
     if (head.startsWith(QByteArray::fromHex("cfad12fe")))
-        return {SourceKind::ExpressFolder, {}};
+        return {SourceKind::ExpressFolder, {}, {}};
     if (head.startsWith("From "))
-        return {SourceKind::Mbox, {}};
+        return {SourceKind::Mbox, {}, {}};
     if (startsWithHeaderField(head))
-        return {SourceKind::MessageFile, {}};
-    return {SourceKind::Unknown,
-            QStringLiteral("not a mail store or message file (its content is not recognised)")};
+        return {SourceKind::MessageFile, {}, {}};
+    if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) && isOutlookMessageFile(path))
+        return {SourceKind::OutlookMessage, {}, {}};
+    const QString content = fileContentName(head);
+    return {SourceKind::Unknown, QStringLiteral("not a mail store or message file: ") + content,
+            content};
 }
 
 QString kindName(SourceKind kind) {
@@ -54,8 +62,10 @@ QString kindName(SourceKind kind) {
         return QStringLiteral("Outlook Express folder file");
     case SourceKind::MessageFile:
         return QStringLiteral("message file");
+    case SourceKind::OutlookMessage:
+        return QStringLiteral("Outlook message file");
     case SourceKind::MessageFolder:
-        return QStringLiteral("folder of message files");
+        return QStringLiteral("folder of mail");
     case SourceKind::Mbox:
         return QStringLiteral("mbox file");
     case SourceKind::Unknown:

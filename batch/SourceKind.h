@@ -7,10 +7,11 @@ namespace pendrel::batch {
 
 enum class SourceKind {
     Unknown,
-    OutlookStore,  // .pst / .ost
-    ExpressFolder, // an Outlook Express folder file (.dbx)
-    MessageFile,   // one Internet message (.eml)
-    MessageFolder, // a folder of .eml files
+    OutlookStore,   // .pst / .ost
+    ExpressFolder,  // an Outlook Express folder file (.dbx)
+    MessageFile,    // one Internet message (.eml)
+    OutlookMessage, // one Outlook message file (.msg, an OLE compound file)
+    MessageFolder,  // a folder of mail: stores, message files, mail folders
     Mbox,
 };
 
@@ -18,6 +19,9 @@ struct SourceProbe {
     SourceKind kind = SourceKind::Unknown;
     // Why the path is not a source (kind Unknown).
     QString reason;
+    // For a file that was read and holds no mail, what it holds instead ("JPEG
+    // image", "text"); empty when the file could not be read at all.
+    QString content;
 };
 
 SourceProbe probeSource(const QString& path);

@@ -1,5 +1,7 @@
 #include "batch/SourceScan.h"
 
+#include "batch/FolderWalk.h"
+#include "batch/ItemKind.h"
 #include "batch/MboxIndex.h"
 #include "express/EmlMessage.h"
 #include "outlook/ApplicationFactory.h"
@@ -30,10 +32,28 @@ bool isDamage(const Failure& failure) {
     return !failure.description().contains(QStringLiteral("unsupported value type"));
 }
 
+// What an item calls itself (a contact its name), for the report; nothing when
+// it cannot say.
+QString itemSubject(outlook::Item& item) {
+    try {
+        return item.subject();
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
 struct StoreWalk {
-    std::vector<SourceMessage>& out;
-    int unknownKind = 0;
+    ScannedSource& out;
     QStringList damage; // what was lost that no listed message stands for
+
+    void leftOut(const QString& path, const QString& subject, const QString& kind) {
+        out.others.push_back({SourceEntry::Outcome::LeftOut,
+                              {},
+                              path,
+                              subject,
+                              QStringLiteral("not mail: ") + kind,
+                              out.messages.size()});
+    }
 
     void folder(Folder& folder, const QString& path) {
         const QString shown = path.isEmpty() ? QStringLiteral("the top folder") : path;
@@ -46,11 +66,14 @@ struct StoreWalk {
                               .arg(count);
             for (int i = 1; i <= count; ++i) {
                 try {
-                    if (items->Item(i)->Class() != outlook::ItemClass::Mail)
+                    const std::shared_ptr<outlook::Item> item = items->Item(i);
+                    if (const int kind = item->Class(); kind != outlook::ItemClass::Mail) {
+                        leftOut(path, itemSubject(*item), itemKindName(kind));
                         continue;
+                    }
                 } catch (const Failure& failure) {
                     if (!isDamage(failure)) {
-                        ++unknownKind;
+                        leftOut(path, {}, QStringLiteral("unknown"));
                         continue;
                     }
                     // A damaged item may well be mail: it is a failure of its own,
@@ -59,11 +82,12 @@ struct StoreWalk {
                                                .arg(i)
                                                .arg(count)
                                                .arg(failure.description());
-                    out.push_back(
-                        {path, [reason]() -> mail::ItemContent { throw Failure(reason); }});
+                    out.messages.push_back(
+                        {path, [reason]() -> mail::ItemContent { throw Failure(reason); }, {}});
                     continue;
                 }
-                out.push_back({path, [items, i] { return items->Item(i)->content(); }});
+                out.messages.push_back(
+                    {path, [items, i] { return items->Item(i)->content(); }, {}});
             }
         }
         if (auto folders = folder.Folders()) {
@@ -96,20 +120,17 @@ void scanStore(ScannedSource& source) {
     held->session = application->GetNamespace(QStringLiteral("MAPI"));
     held->session->AddStore(source.path);
     held->root = held->session->Folders()->GetLast();
-    StoreWalk walk{source.messages, 0, {}};
+    StoreWalk walk{source, {}};
     walk.folder(*held->root, QString());
-    if (walk.unknownKind > 0)
-        source.notice = QStringLiteral("%1 items whose kind cannot be read were left out")
-                            .arg(walk.unknownKind);
     if (!walk.damage.isEmpty())
         source.failure =
             QStringLiteral("the file is damaged: ") + walk.damage.join(QStringLiteral("; "));
     source.keepAlive = held;
 }
 
-// The .eml files below a folder, by their path relative to it; returns those
-// paths in the order of the messages.
-QStringList scanMessageFolder(ScannedSource& source, const QString& folder, const QString& prefix) {
+// The .eml files the converter wrote below a folder, by their path relative to
+// it; returns those paths in the order of the messages.
+QStringList scanConvertedMessages(ScannedSource& source, const QString& folder) {
     QStringList files;
     QDirIterator found(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     const QDir top(folder);
@@ -120,13 +141,8 @@ QStringList scanMessageFolder(ScannedSource& source, const QString& folder, cons
     }
     std::sort(files.begin(), files.end());
     for (const QString& relative : files) {
-        QString sub = QFileInfo(relative).path();
-        if (sub == QStringLiteral("."))
-            sub.clear();
-        if (!prefix.isEmpty())
-            sub = sub.isEmpty() ? prefix : prefix + QLatin1Char('/') + sub;
         const QString file = top.filePath(relative);
-        source.messages.push_back({sub, [file] { return express::readEmlMessage(file); }});
+        source.messages.push_back({{}, [file] { return express::readEmlMessage(file); }, {}});
     }
     return files;
 }
@@ -201,8 +217,7 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     // converter checks each against the file's index), so they are exported.
     if (!ended || (converter.exitCode() != 0 && converter.exitCode() != 1))
         throw converterFailure();
-    const QString folder = QFileInfo(source.path).completeBaseName();
-    const QStringList files = scanMessageFolder(source, work->path(), folder);
+    const QStringList files = scanConvertedMessages(source, work->path());
     source.keepAlive = work;
     const auto readable = static_cast<qint64>(source.messages.size());
     // Each message the converter names as lost is a failure of its own, in its
@@ -214,7 +229,7 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
     auto next = lost.begin();
     const auto addLost = [&] {
         const QString reason = next++->reason;
-        merged.push_back({folder, [reason]() -> mail::ItemContent { throw Failure(reason); }});
+        merged.push_back({{}, [reason]() -> mail::ItemContent { throw Failure(reason); }, {}});
     };
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString offset = offsetOf.match(files[i]).captured(1);
@@ -241,25 +256,33 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
 
 void scanMbox(ScannedSource& source) {
     const QString path = source.path;
-    const QString folder = QFileInfo(path).completeBaseName();
     for (const MboxRange& range : indexMbox(path))
-        source.messages.push_back({folder, [path, range] {
+        source.messages.push_back({{},
+                                   [path, range] {
                                        return express::readEmlMessageData(
                                            readMboxMessage(path, range), path);
-                                   }});
+                                   },
+                                   {}});
 }
 
-} // namespace
+// Outlook message files are found and counted, yet not read: their reader is
+// not part of this program yet. This is the one place that reads them; until it
+// does, each one is a failure of its own, named in the report.
+mail::ItemContent readOutlookMessageFile(const QString& path) {
+    Q_UNUSED(path);
+    throw Failure(QStringLiteral("Outlook message files cannot be read yet"));
+}
 
-ScannedSource scanSource(const QString& path, const ScanSettings& settings) {
+// A file of a known kind on its own, its folders relative to its top. Never
+// raises.
+ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings& settings) {
     ScannedSource source;
     source.path = path;
-    const SourceProbe probe = probeSource(path);
-    source.kind = probe.kind;
+    source.kind = kind;
     try {
-        switch (probe.kind) {
+        switch (kind) {
         case SourceKind::Unknown:
-            source.failure = probe.reason;
+        case SourceKind::MessageFolder:
             break;
         case SourceKind::OutlookStore:
             scanStore(source);
@@ -269,10 +292,11 @@ ScannedSource scanSource(const QString& path, const ScanSettings& settings) {
             break;
         case SourceKind::MessageFile:
             source.messages.push_back(
-                {QString(), [path] { return express::readEmlMessage(path); }});
+                {QString(), [path] { return express::readEmlMessage(path); }, {}});
             break;
-        case SourceKind::MessageFolder:
-            scanMessageFolder(source, QFileInfo(path).absoluteFilePath(), QString());
+        case SourceKind::OutlookMessage:
+            source.messages.push_back(
+                {QString(), [path] { return readOutlookMessageFile(path); }, {}});
             break;
         case SourceKind::Mbox:
             scanMbox(source);
@@ -281,8 +305,167 @@ ScannedSource scanSource(const QString& path, const ScanSettings& settings) {
     } catch (const Failure& failure) {
         source.failure = failure.description();
         source.messages.clear();
+        source.others.clear();
     }
     return source;
+}
+
+bool isStore(SourceKind kind) {
+    return kind == SourceKind::OutlookStore || kind == SourceKind::ExpressFolder ||
+           kind == SourceKind::Mbox;
+}
+
+// The name of a store's top folder: the file's name without its extension,
+// when it has one of a mail store's ("archive" for archive.pst); a Thunderbird
+// folder's mbox ("Inbox") has none, and a name with a dot in it ("Mail.2024")
+// keeps it.
+QString storeName(const QString& path) {
+    const QFileInfo info(path);
+    static const QStringList kStoreSuffixes = {QStringLiteral("pst"), QStringLiteral("ost"),
+                                               QStringLiteral("dbx"), QStringLiteral("mbox"),
+                                               QStringLiteral("mbx")};
+    if (kStoreSuffixes.contains(info.suffix(), Qt::CaseInsensitive) &&
+        !info.completeBaseName().isEmpty())
+        return info.completeBaseName();
+    return info.fileName();
+}
+
+QString joined(const QString& folder, const QString& below) {
+    if (folder.isEmpty())
+        return below;
+    return below.isEmpty() ? folder : folder + QLatin1Char('/') + below;
+}
+
+// The parts read for a folder source: stores, converted folder files.
+using KeptParts = std::vector<std::shared_ptr<void>>;
+
+// Adds what a file read on its own holds to the source it belongs to, in its
+// place after what is there: its folders below `top`; `file` names it in the
+// source ("" for the source itself).
+void merge(ScannedSource& into, ScannedSource part, const QString& file, const QString& top) {
+    if (!part.failure.isEmpty()) {
+        if (file.isEmpty())
+            into.failure = part.failure;
+        else
+            into.others.push_back(
+                {SourceEntry::Outcome::Failed, file, top, {}, part.failure, into.messages.size()});
+    }
+    const std::size_t offset = into.messages.size();
+    for (SourceEntry& entry : part.others) {
+        entry.before += offset;
+        entry.file = file;
+        entry.folder = joined(top, entry.folder);
+        into.others.push_back(std::move(entry));
+    }
+    for (SourceMessage& message : part.messages) {
+        message.file = file;
+        message.folder = joined(top, message.folder);
+        into.messages.push_back(std::move(message));
+    }
+    if (part.keepAlive) {
+        if (!into.keepAlive)
+            into.keepAlive = std::make_shared<KeptParts>();
+        static_cast<KeptParts*>(into.keepAlive.get())->push_back(std::move(part.keepAlive));
+    }
+}
+
+} // namespace
+
+SourceScanner::SourceScanner(ScanSettings settings) : settings_(std::move(settings)) {}
+
+QString SourceScanner::storeFolder(const QString& folder, const QString& path) {
+    // Two stores of the same name (two archive.pst of different folders) keep
+    // apart all the same.
+    const QString wanted = joined(folder, storeName(path));
+    QString name = wanted;
+    for (int n = 2; storeFolders_.contains(name); ++n)
+        name = wanted + QStringLiteral("-%1").arg(n);
+    storeFolders_.insert(name);
+    return name;
+}
+
+void SourceScanner::scanFile(ScannedSource& into, const QString& path, const QString& folder,
+                             SourceKind kind) {
+    const QString top = isStore(kind) ? storeFolder(folder, path) : folder;
+    merge(into, readFile(path, kind, settings_), path == into.path ? QString() : path, top);
+}
+
+void SourceScanner::scanFound(ScannedSource& source, const QString& path, const QString& folder) {
+    const auto add = [&](SourceEntry::Outcome outcome, const QString& reason) {
+        source.others.push_back({outcome, path, folder, {}, reason, source.messages.size()});
+    };
+    if (const std::optional<QString> before = seen_.take(path))
+        return add(SourceEntry::Outcome::LeftOut,
+                   QStringLiteral("given twice: same file as ") + *before);
+    const SourceProbe probe = probeSource(path);
+    if (probe.kind == SourceKind::Unknown || probe.kind == SourceKind::MessageFolder) {
+        if (!probe.content.isEmpty())
+            add(SourceEntry::Outcome::LeftOut, QStringLiteral("not mail: ") + probe.content);
+        else
+            add(SourceEntry::Outcome::Failed, probe.reason);
+        return;
+    }
+    scanFile(source, path, folder, probe.kind);
+}
+
+ScannedSource SourceScanner::scan(const QString& path) {
+    ScannedSource source;
+    source.path = path;
+    if (const std::optional<QString> before = seen_.take(path)) {
+        const bool folder = QFileInfo(path).isDir();
+        source.kind = folder ? SourceKind::MessageFolder : SourceKind::Unknown;
+        source.others.push_back(
+            {SourceEntry::Outcome::LeftOut,
+             {},
+             {},
+             {},
+             QStringLiteral("given twice: same %1 as %2")
+                 .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"), *before),
+             0});
+        return source;
+    }
+    const SourceProbe probe = probeSource(path);
+    source.kind = probe.kind;
+    if (probe.kind == SourceKind::Unknown) {
+        source.failure = probe.reason;
+        return source;
+    }
+    if (probe.kind != SourceKind::MessageFolder) {
+        scanFile(source, path, QString(), probe.kind);
+        return source;
+    }
+    for (const FoundFile& found : walkMailFolder(path, seen_)) {
+        const auto add = [&](const QString& reason) {
+            source.others.push_back({SourceEntry::Outcome::LeftOut,
+                                     found.path,
+                                     found.folder,
+                                     {},
+                                     reason,
+                                     source.messages.size()});
+        };
+        switch (found.role) {
+        case FoundFile::Role::File:
+            scanFound(source, found.path, found.folder);
+            break;
+        case FoundFile::Role::Unfinished:
+            add(QStringLiteral("unfinished delivery: still being written into the maildir"));
+            break;
+        case FoundFile::Role::Special:
+            add(QStringLiteral("not mail: special file"));
+            break;
+        case FoundFile::Role::SameAs:
+            add(QStringLiteral("given twice: same folder as ") + found.sameAs);
+            break;
+        case FoundFile::Role::Own:
+            add(QStringLiteral("output of this run: ") + found.sameAs);
+            break;
+        }
+    }
+    return source;
+}
+
+ScannedSource scanSource(const QString& path, const ScanSettings& settings) {
+    return SourceScanner(settings).scan(path);
 }
 
 } // namespace pendrel::batch

@@ -1,10 +1,14 @@
 #pragma once
-// The messages of one source, in the source's own order, each read only when it
-// is printed. A store is walked folder by folder: a folder's mail items, then its
-// subfolders, the way they are kept in the file.
+// What one source holds, item by item, in the source's own order: its mail
+// messages, each read only when it is printed, and every other item or file,
+// left out on purpose or lost, with why. A store is walked folder by folder: a
+// folder's items, then its subfolders, the way they are kept in the file. A
+// folder source is read as the mail folders it holds (see FolderWalk.h).
+#include "batch/SeenFiles.h"
 #include "batch/SourceKind.h"
 #include "mail/ItemContent.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,11 +17,34 @@
 namespace pendrel::batch {
 
 struct SourceMessage {
-    // The folder the message sits in below the store's top, "/"-separated
-    // ("Inbox/Projects"); "" at the top.
+    // The folder the message sits in as --tree mirrors it, "/"-separated: a
+    // store's messages below a top folder named after the store file
+    // ("archive/Inbox/Projects"); "" at the top.
     QString folder;
     // Reads the message; raises a Failure when it cannot.
     std::function<mail::ItemContent()> load;
+    // The file the message is read from when that is not the source itself (a
+    // store or message file found in a folder source).
+    QString file;
+};
+
+// An item or file of a source that gives no message to print.
+struct SourceEntry {
+    enum class Outcome {
+        LeftOut, // on purpose: not mail, given twice, ...
+        Failed,  // lost: what it held cannot be read
+    };
+    Outcome outcome = Outcome::LeftOut;
+    QString file; // as SourceMessage::file
+    QString folder;
+    // What the item calls itself (a contact's name), when it says.
+    QString subject;
+    // "not mail: contact", "given twice: same file as ...", or the failure.
+    // What a left-out item is comes before the first ": " ("not mail").
+    QString reason;
+    // Stands before messages[before] in the source's order; messages.size():
+    // after the last message.
+    std::size_t before = 0;
 };
 
 struct ScannedSource {
@@ -27,13 +54,10 @@ struct ScannedSource {
     // be read; empty when all of it was. Messages that were read are still listed,
     // and a message known to be lost is listed as one whose load() fails.
     QString failure;
-    // What was left out without being lost: items whose kind cannot be read (in
-    // the stores seen, contacts and lists whose properties the reader does not
-    // know) are not known to be mail.
-    QString notice;
     std::vector<SourceMessage> messages;
-    // What the messages read from while the run lasts: an open store, the private
-    // folder a folder file was converted into.
+    std::vector<SourceEntry> others;
+    // What the messages read from while the run lasts: open stores, the private
+    // folders folder files were converted into.
     std::shared_ptr<void> keepAlive;
 };
 
@@ -42,7 +66,29 @@ struct ScanSettings {
     QString converter;
 };
 
-// Never raises: a source that cannot be read comes back with its failure.
+// The sources of one run, read one after the other: a file or folder reached a
+// second time (by another path, a link, or inside a folder source) is left out
+// as given twice, and each store gets a top folder of its own.
+class SourceScanner {
+public:
+    explicit SourceScanner(ScanSettings settings);
+    // What the run writes (`what`: "the output folder", "the report"): a folder
+    // source that holds it lists it as the run's own and never reads it back.
+    void addOwn(const QString& path, const QString& what) { seen_.addOwn(path, what); }
+    // Never raises: a source that cannot be read comes back with its failure.
+    ScannedSource scan(const QString& path);
+
+private:
+    void scanFound(ScannedSource& source, const QString& path, const QString& folder);
+    void scanFile(ScannedSource& into, const QString& path, const QString& folder, SourceKind kind);
+    QString storeFolder(const QString& folder, const QString& path);
+
+    ScanSettings settings_;
+    SeenFiles seen_;
+    QSet<QString> storeFolders_;
+};
+
+// One source on its own.
 ScannedSource scanSource(const QString& path, const ScanSettings& settings);
 
 } // namespace pendrel::batch

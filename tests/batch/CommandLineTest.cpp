@@ -177,8 +177,9 @@ TEST(BatchCommandLine, AKilledRunResumesToTheFullSetAndAResumeWritesNothingNew) 
 
     const Outcome again = runExport({store, "--output", out, "--tree", "--resume"});
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_TRUE(
-        again.err.contains(QStringLiteral("0 exported, %1 skipped, 0 failed").arg(full.size())))
+    EXPECT_TRUE(again.err.contains(QStringLiteral("0 exported, %1 already there, 30 left out (30 "
+                                                  "not mail), 0 failed")
+                                       .arg(full.size())))
         << again.err.toStdString();
     EXPECT_EQ(filesBelow(out), full);
     for (const QString& f : full)
@@ -212,8 +213,8 @@ TEST(BatchCommandLine, AnInterruptFinishesThePdfsInFlightAndStops) {
     EXPECT_TRUE(said.contains("--resume")) << said.toStdString();
     const QStringList written = filesBelow(out);
     EXPECT_LT(written.size(), 28);
-    EXPECT_TRUE(
-        said.contains(QStringLiteral("%1 exported, 0 skipped, 0 failed").arg(written.size())))
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("%1 exported, 0 already there, 0 left out, 0 failed").arg(written.size())))
         << said.toStdString();
     for (const QString& f : written) {
         EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString();
@@ -282,7 +283,9 @@ TEST(BatchCommandLine, ADamagedSourceIsReportedAndTheOthersExport) {
     EXPECT_TRUE(run.err.contains(cut + ": ")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(picture + ": not a mail store")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(t.file("missing.pst") + ": no such file or folder"));
-    EXPECT_TRUE(run.err.contains("2 exported, 0 skipped, 0 failed")) << run.err.toStdString();
+    // A source that cannot be read is a failure like any other.
+    EXPECT_TRUE(run.err.contains("2 exported, 0 already there, 0 left out, 3 failed"))
+        << run.err.toStdString();
     EXPECT_EQ(filesBelow(t.file("out")), QStringList({"Boxed_2.pdf", "Good one_1.pdf"}));
     QFile report(t.file("r.csv"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -318,13 +321,15 @@ TEST(BatchCommandLine, ADamagedItemOrFolderOfAStoreIsAFailureAndTheOthersExport)
     EXPECT_EQ(csv.count(",exported,"), 13 + 6);
     const QStringList failed = csv.split("\r\n").filter(",failed,");
     ASSERT_EQ(failed.size(), 3) << csv.toStdString();
-    EXPECT_TRUE(failed[0].contains(
-        "Folder.pst,,,,failed,the file is damaged: a subfolder of the top folder cannot be opened"))
+    // Each in its source's place.
+    EXPECT_TRUE(failed[0].contains("Item.pst,Item/Inbox,,,failed,item "))
         << failed[0].toStdString();
     EXPECT_TRUE(failed[1].contains(
-        "Table.pst,,,,failed,the file is damaged: Sent Items holds 31 items and 0 of them can be"))
+        "Folder.pst,,,,failed,the file is damaged: a subfolder of the top folder cannot be opened"))
         << failed[1].toStdString();
-    EXPECT_TRUE(failed[2].contains("Item.pst,Inbox,,,failed,item ")) << failed[2].toStdString();
+    EXPECT_TRUE(failed[2].contains(
+        "Table.pst,,,,failed,the file is damaged: Sent Items holds 31 items and 0 of them can be"))
+        << failed[2].toStdString();
     EXPECT_TRUE(run.err.contains("cannot be read")) << run.err.toStdString();
 }
 
@@ -696,4 +701,168 @@ TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
     const Outcome help = runExport({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: pendrel-export [options] SOURCE... --output DIR"));
+}
+
+namespace {
+
+// The lines of a report below its heading, each split into its six fields.
+QList<QStringList> reportLines(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString csv = QString::fromUtf8(file.readAll());
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const QChar c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"')
+                field += csv[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields << std::exchange(field, {});
+        } else if (c == '\n') {
+            fields << std::exchange(field, {});
+            lines << std::exchange(fields, {});
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    return lines.mid(1);
+}
+
+} // namespace
+
+// A folder as a user keeps mail: stores, an mbox, message files, a Thunderbird
+// tree, a maildir, a picture and notes. Every message of every store is
+// exported once, every other item and file has its line, the summary adds up
+// to them all; a damaged store added costs only itself, and says so however
+// quiet the run.
+TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
+    test::TempFolder t;
+    const auto copy = [&](const QString& fixture, const QString& name) {
+        QFile file(kFixtures + "/" + fixture);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return t.write(name, file.readAll());
+    };
+    const QString pst = copy("pst/outlook-sample.pst", "mail/Outlook.pst");
+    copy("pst/sent-and-inbox.pst", "mail/stores/Sent.pst");
+    copy("dbx/inbox-sample.dbx", "mail/Inbox.dbx");
+    const QByteArray from = "From - Mon Jan  1 00:00:00 2024\n";
+    t.write("mail/Archive.mbox", from + message("Boxed 1") + "\n" + from + message("Boxed 2"));
+    t.write("mail/loose/one.eml", message("Loose 1"));
+    t.write("mail/loose/two.eml", message("Loose 2"));
+    t.write("mail/Local Folders/Inbox", from + message("Bird 1") + "\n" + from + message("Bird 2"));
+    t.write("mail/Local Folders/Inbox.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    t.write("mail/Local Folders/Inbox.sbd/Projects", from + message("Bird project"));
+    t.write("mail/Maildir/cur/1700000001.M1P1.host:2,S", message("Seen"));
+    t.write("mail/Maildir/new/1700000002.M2P2.host", message("Unseen"));
+    QDir().mkpath(t.file("mail/Maildir/tmp"));
+    t.write("mail/photo.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF picture");
+    t.write("mail/notes.txt", "what is where\n");
+    ASSERT_TRUE(QFile::link(pst, t.file("mail/again.pst")));
+
+    // The items of each store, as read on their own.
+    qint64 messages = 2 + 2 + 3 + 2;
+    qint64 notMail = 2; // the picture and the notes
+    for (const QString& store : {pst, t.file("mail/stores/Sent.pst"), t.file("mail/Inbox.dbx")}) {
+        const batch::ScannedSource source =
+            batch::scanSource(store, {QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML")});
+        ASSERT_TRUE(source.failure.isEmpty());
+        messages += qint64(source.messages.size());
+        notMail += qint64(source.others.size());
+    }
+    const Outcome run = runExport({t.file("mail"), pst, "--output", t.file("out"), "--tree",
+                                   "--jobs", "4", "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList pdfs = filesBelow(t.file("out"));
+    EXPECT_EQ(pdfs.size(), messages) << pdfs.join('\n').toStdString();
+    // The stores' folders each below their store's own, the mail folders as
+    // they are.
+    for (const char* folder :
+         {"Outlook/Inbox/", "stores/Sent/Sent Items/", "Inbox/", "Archive/", "loose/",
+          "Local Folders/Inbox/", "Local Folders/Inbox/Projects/", "Maildir/"})
+        EXPECT_FALSE(pdfs.filter(QRegularExpression("^" + QRegularExpression::escape(folder) +
+                                                    "[^/]+\\.pdf$"))
+                         .isEmpty())
+            << folder;
+
+    const QList<QStringList> lines = reportLines(t.file("r.csv"));
+    const qint64 givenTwice = 2; // the link inside the folder, and the store given again
+    EXPECT_EQ(lines.size(), messages + notMail + givenTwice);
+    QMap<QString, int> byStatus;
+    QStringList reasons;
+    for (const QStringList& line : lines) {
+        ASSERT_EQ(line.size(), 6) << line.join(',').toStdString();
+        ++byStatus[line[4]];
+        if (line[4] == "left out")
+            reasons << QFileInfo(line[0]).fileName() + ": " + line[5];
+    }
+    EXPECT_EQ(byStatus, (QMap<QString, int>{{"exported", int(messages)},
+                                            {"left out", int(notMail + givenTwice)}}));
+    EXPECT_TRUE(reasons.contains("photo.jpg: not mail: JPEG image"))
+        << reasons.join('\n').toStdString();
+    EXPECT_TRUE(reasons.contains("notes.txt: not mail: text"));
+    EXPECT_TRUE(reasons.contains("again.pst: given twice: same file as " + pst));
+    EXPECT_TRUE(reasons.contains("Outlook.pst: given twice: same file as " + pst));
+    EXPECT_TRUE(reasons.contains("Sent.pst: not mail: contact"));
+    EXPECT_EQ(reasons.filter(".msf").size(), 0); // an mbox's index is part of its folder
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("%1 exported, 0 already there, %2 left out (%3 given twice, %4 not mail), "
+                       "0 failed")
+            .arg(messages)
+            .arg(notMail + givenTwice)
+            .arg(givenTwice)
+            .arg(notMail)))
+        << run.err.toStdString();
+
+    // The same with a damaged store beside two stores of one name, quietly, and
+    // with the PDFs and the report written into the folder read: they are not
+    // read back.
+    QFile whole(pst);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    t.write("mail/Broken.pst", bytes.left(30000));
+    const QString one = t.write("one/Outlook.pst", bytes);
+    const QString two = t.write("two/Outlook.pst", bytes);
+    const Outcome damaged =
+        runExport({t.file("mail"), one, two, "--output", t.file("mail/again"), "--tree", "--quiet",
+                   "--jobs", "4", "--report", t.file("mail/again.csv")});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_TRUE(damaged.err.contains(t.file("mail/Broken.pst") + " (Broken): The file"))
+        << damaged.err.toStdString();
+    EXPECT_FALSE(damaged.err.contains("exported")) << damaged.err.toStdString();
+    const QStringList again = filesBelow(t.file("mail/again"));
+    EXPECT_EQ(again.size(), messages + 2 * 14);
+    // Three stores named Outlook, three Inbox folders of 8 messages each.
+    for (const char* inbox : {"Outlook/Inbox/", "Outlook-2/Inbox/", "Outlook-3/Inbox/"})
+        EXPECT_EQ(again
+                      .filter(QRegularExpression("^" + QRegularExpression::escape(inbox) +
+                                                 "[^/]+\\.pdf$"))
+                      .size(),
+                  8)
+            << inbox;
+    const QList<QStringList> after = reportLines(t.file("mail/again.csv"));
+    QStringList failed;
+    for (const QStringList& line : after) {
+        if (line[4] == "failed")
+            failed << line.join(',');
+    }
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(t.file("mail/Broken.pst") + ",Broken,,,failed,"))
+        << failed[0].toStdString();
+    QStringList own;
+    for (const QStringList& line : after) {
+        if (line[5].startsWith("output of this run: "))
+            own << line[5];
+    }
+    EXPECT_EQ(own, QStringList({"output of this run: the output folder",
+                                "output of this run: the report"}));
+    EXPECT_EQ(after.size(), messages + 2 * 14 + notMail + 2 * 2 + givenTwice - 1 + 1 + 2);
 }

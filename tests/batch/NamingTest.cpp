@@ -174,7 +174,13 @@ TEST(BatchProgress, ShowsCountRateAndTimeLeft) {
     EXPECT_TRUE(line.startsWith("[##........] 50/200 25%")) << line.toStdString();
     EXPECT_TRUE(line.contains("5.0 msg/s")) << line.toStdString();
     EXPECT_TRUE(line.contains("0:30 left")) << line.toStdString();
-    EXPECT_EQ(summaryLine(counts, 12.34), "40 exported, 5 skipped, 5 failed in 12.3 s");
+    EXPECT_EQ(summaryLine(counts, 12.34),
+              "40 exported, 5 already there, 0 left out, 5 failed in 12.3 s");
+    counts.leftOut = 13;
+    counts.leftOutWhy = {{"not mail", 12}, {"given twice", 1}};
+    EXPECT_EQ(summaryLine(counts, 1),
+              "40 exported, 5 already there, 13 left out (1 given twice, 12 not mail), 5 failed "
+              "in 1.0 s");
     // An empty run is done, not a division by zero.
     EXPECT_TRUE(progressLine({}, 0, 0).contains("0/0 100%"));
 }

@@ -1,10 +1,13 @@
 // What a source is, found from its content, and the messages read from it.
 #include "batch/MboxIndex.h"
 #include "batch/SourceScan.h"
+#include "platform/Failure.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
@@ -21,6 +24,48 @@ QByteArray fixture(const QString& name) {
     QFile file(QStringLiteral(PENDREL_FIXTURES_DIR "/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
+}
+
+// An OLE compound file of 512-byte sectors whose directory holds a root and
+// one stream of each name given.
+QByteArray compoundFile(const QStringList& streams) {
+    const auto put32 = [](QByteArray& bytes, int at, quint32 value) {
+        qToLittleEndian<quint32>(value, bytes.data() + at);
+    };
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    qToLittleEndian<quint16>(0x3E, header.data() + 0x18);
+    qToLittleEndian<quint16>(3, header.data() + 0x1A);
+    qToLittleEndian<quint16>(0xFFFE, header.data() + 0x1C);
+    qToLittleEndian<quint16>(9, header.data() + 0x1E);
+    qToLittleEndian<quint16>(6, header.data() + 0x20);
+    put32(header, 0x2C, 1);          // one sector of the allocation table
+    put32(header, 0x30, 1);          // the directory in sector 1
+    put32(header, 0x3C, 0xFFFFFFFE); // no small-stream table
+    put32(header, 0x44, 0xFFFFFFFE); // no further table sectors
+    for (int i = 0; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+    QByteArray table(512, '\xFF');
+    put32(table, 0, 0xFFFFFFFD);
+    put32(table, 4, 0xFFFFFFFE);
+    QByteArray directory(512, '\0');
+    const QStringList names = QStringList{"Root Entry"} + streams;
+    for (int i = 0; i < names.size() && i < 4; ++i) {
+        const QString& name = names[i];
+        directory.replace(
+            i * 128, int(name.size()) * 2,
+            QByteArray(reinterpret_cast<const char*>(name.utf16()), int(name.size()) * 2));
+        qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), directory.data() + i * 128 + 0x40);
+        directory[i * 128 + 0x42] = char(i == 0 ? 5 : 2);
+    }
+    return header + table + directory;
+}
+
+QStringList reasonsOf(const ScannedSource& source) {
+    QStringList reasons;
+    for (const SourceEntry& other : source.others)
+        reasons << QFileInfo(other.file).fileName() + ": " + other.reason;
+    return reasons;
 }
 
 } // namespace
@@ -47,6 +92,24 @@ TEST(BatchSources, KindComesFromTheContentNotTheName) {
     EXPECT_EQ(probeSource(t.file("missing.pst")).reason, "no such file or folder");
     // Text that only looks like a header after a blank line is not a message.
     EXPECT_EQ(probeSource(t.write("notes.eml", "\nSubject: x\n")).kind, SourceKind::Unknown);
+
+    // An Outlook message file is a compound file with the property streams; a
+    // document of another kind is not mail, and says what it is.
+    const QString msg = t.write(
+        "saved.bin",
+        compoundFile({"__nameid_version1.0", "__substg1.0_0037001F", "__properties_version1.0"}));
+    EXPECT_EQ(probeSource(msg).kind, SourceKind::OutlookMessage);
+    const ScannedSource one = scanSource(msg, {});
+    ASSERT_EQ(one.messages.size(), 1u);
+    EXPECT_THROW(one.messages[0].load(), Failure);
+    const SourceProbe document = probeSource(t.write("letter.msg", compoundFile({"WordDocument"})));
+    EXPECT_EQ(document.kind, SourceKind::Unknown);
+    EXPECT_EQ(document.content, "OLE compound document");
+    EXPECT_EQ(probeSource(t.write("photo.eml", "\xFF\xD8\xFF\xE0\0\x10JFIF")).content,
+              "JPEG image");
+    EXPECT_EQ(probeSource(t.write("a.pst", "just some words\nand more\n")).content, "text");
+    EXPECT_EQ(probeSource(t.write("b.pst", QByteArray("\x01\x02\0\x03", 4))).content,
+              "unknown data");
 }
 
 TEST(BatchSources, AnMboxIsReadMessageByMessageInFileOrder) {
@@ -77,6 +140,7 @@ TEST(BatchSources, AFolderOfMessagesIsReadInNameOrderWithItsSubfolders) {
     t.write("box/notes.txt", "not a message");
     const ScannedSource source = scanSource(t.file("box"), {});
     ASSERT_EQ(source.messages.size(), 3u);
+    EXPECT_EQ(reasonsOf(source), QStringList({"notes.txt: not mail: text"}));
     EXPECT_EQ(source.messages[0].load().subject, "C");
     EXPECT_EQ(source.messages[0].folder, "Sub");
     EXPECT_EQ(source.messages[1].load().subject, "A");
@@ -102,10 +166,18 @@ TEST(BatchSources, AStoreGivesItsMailItemsWithTheirFolders) {
     QSet<QString> folders;
     for (const SourceMessage& m : source.messages)
         folders.insert(m.folder);
-    EXPECT_EQ(folders, QSet<QString>({"Sent Items"}));
-    // Its contacts cannot be read, so their kind is unknown: they are counted,
-    // not taken for mail.
-    EXPECT_TRUE(source.notice.contains("12 items")) << source.notice.toStdString();
+    // Below a top folder named after the store file.
+    EXPECT_EQ(folders, QSet<QString>({"sent-and-inbox/Sent Items"}));
+    // Every other item is listed with its kind; some contacts cannot be read,
+    // so their kind is unknown: they are listed, not taken for mail.
+    QMap<QString, int> kinds;
+    for (const SourceEntry& other : source.others) {
+        EXPECT_EQ(other.outcome, SourceEntry::Outcome::LeftOut);
+        ++kinds[other.reason];
+    }
+    EXPECT_EQ(kinds, (QMap<QString, int>{{"not mail: appointment", 9},
+                                         {"not mail: contact", 9},
+                                         {"not mail: unknown", 12}}));
     EXPECT_FALSE(source.messages.front().load().subject.isEmpty());
 
     // A store without mail gives no messages and no failure.
@@ -113,6 +185,10 @@ TEST(BatchSources, AStoreGivesItsMailItemsWithTheirFolders) {
         scanSource(QStringLiteral(PENDREL_FIXTURES_DIR "/pst/distribution-list.pst"), {});
     EXPECT_TRUE(lists.failure.isEmpty());
     EXPECT_TRUE(lists.messages.empty());
+    QStringList reasons;
+    for (const SourceEntry& other : lists.others)
+        reasons << other.reason;
+    EXPECT_TRUE(reasons.contains("not mail: distribution list")) << reasons.join('|').toStdString();
 }
 
 TEST(BatchSources, ADamagedStoreIsReportedWithItsReason) {
@@ -129,4 +205,61 @@ TEST(BatchSources, ADamagedStoreIsReportedWithItsReason) {
     EXPECT_TRUE(head.failure.contains("28 messages")) << head.failure.toStdString();
     const ScannedSource part = scanSource(t.write("part.dbx", dbx.left(60000)), converter);
     EXPECT_TRUE(part.failure.contains("28 messages")) << part.failure.toStdString();
+}
+
+// A Thunderbird tree and a maildir (maildir++ subfolders too) are read as the
+// mail folders they are, in name order; what is not mail is listed, and an
+// mbox's index is part of its folder.
+TEST(BatchSources, AFolderIsReadAsTheMailFoldersItHolds) {
+    test::TempFolder t;
+    const QByteArray from = "From - Mon Jan  1 00:00:00 2024\n";
+    t.write("mail/Local Folders/Inbox", from + message("In 1") + "\n" + from + message("In 2"));
+    t.write("mail/Local Folders/Inbox.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    t.write("mail/Local Folders/Inbox.sbd/Projects", from + message("Project"));
+    t.write("mail/Local Folders/Trash");
+    t.write("mail/Local Folders/orphan.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+    t.write("mail/md/cur/1700000001.M1P1.host:2,S", message("Seen"));
+    t.write("mail/md/new/1700000002.M2P2.host", message("Unseen"));
+    t.write("mail/md/tmp/1700000003.M3P3.host", "From: half");
+    t.write("mail/md/.Work.Done/cur/1700000004.M4P4.host:2,S", message("Done"));
+    QDir().mkpath(t.file("mail/md/.Work.Done/new"));
+    t.write("mail/photo.jpg", "\xFF\xD8\xFF\xE0 picture");
+    const ScannedSource source = scanSource(t.file("mail"), {});
+    EXPECT_TRUE(source.failure.isEmpty());
+    QStringList found;
+    for (const SourceMessage& m : source.messages)
+        found << m.folder + ": " + m.load().subject;
+    EXPECT_EQ(found, QStringList({"Local Folders/Inbox: In 1", "Local Folders/Inbox: In 2",
+                                  "Local Folders/Inbox/Projects: Project", "md: Seen", "md: Unseen",
+                                  "md/Work/Done: Done"}));
+    EXPECT_EQ(reasonsOf(source),
+              QStringList({"Trash: not mail: empty file", "orphan.msf: not mail: mail folder index",
+                           "1700000003.M3P3.host: unfinished delivery: still being written into "
+                           "the maildir",
+                           "photo.jpg: not mail: JPEG image"}));
+}
+
+// The same file by two paths, a link, or inside a folder given as well is read
+// once; two stores of the same name keep apart.
+TEST(BatchSources, EachFileIsReadOnceAndEachStoreApart) {
+    test::TempFolder t;
+    const QByteArray pst = fixture("pst/outlook-sample.pst");
+    const QString first = t.write("a/Archive.pst", pst);
+    t.write("b/Archive.pst", pst);
+    ASSERT_TRUE(QFile::link(first, t.file("a/link.pst")));
+    SourceScanner scanner({});
+    const ScannedSource a = scanner.scan(t.file("a"));
+    ASSERT_EQ(a.messages.size(), 14u);
+    EXPECT_EQ(a.messages.front().folder, "Archive/Inbox");
+    EXPECT_EQ(a.messages.front().file, first);
+    EXPECT_TRUE(reasonsOf(a).contains("link.pst: given twice: same file as " + first))
+        << reasonsOf(a).join('\n').toStdString();
+    const ScannedSource again = scanner.scan(t.file("a/../a/Archive.pst"));
+    EXPECT_TRUE(again.messages.empty());
+    EXPECT_EQ(reasonsOf(again), QStringList({": given twice: same file as " + first}));
+    EXPECT_EQ(reasonsOf(scanner.scan(t.path() + "/./a")),
+              QStringList({": given twice: same folder as " + t.file("a")}));
+    const ScannedSource b = scanner.scan(t.file("b/Archive.pst"));
+    ASSERT_EQ(b.messages.size(), 14u);
+    EXPECT_EQ(b.messages.front().folder, "Archive-2/Inbox");
 }
