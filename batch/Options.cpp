@@ -64,6 +64,12 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             else if (error.isEmpty())
                 error = QStringLiteral("--attachments takes list, embed or save, not \"%1\"")
                             .arg(value);
+        } else if (isOption(a, QStringLiteral("--items"))) {
+            takeValue(arguments, i, a, QStringLiteral("--items"), &value, &error);
+            if (value == QStringLiteral("mail") || value == QStringLiteral("all"))
+                o.allItems = value == QStringLiteral("all");
+            else if (error.isEmpty())
+                error = QStringLiteral("--items takes mail or all, not \"%1\"").arg(value);
         } else if (isOption(a, QStringLiteral("--jobs"), QStringLiteral("-j"))) {
             takeValue(arguments, i, a, QStringLiteral("--jobs"), &value, &error);
             bool number = false;
@@ -105,6 +111,8 @@ QString helpText() {
         "      --attachments MODE   list: name them in the header block (default)\n"
         "                           embed: also put them inside the PDF\n"
         "                           save: also write them beside the PDF\n"
+        "      --items WHICH        mail (default), or all: contacts, appointments,\n"
+        "                           tasks, notes and lists too, each as its kind prints\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --report FILE        a CSV line for every item: source, folder, subject,\n"

@@ -13,6 +13,9 @@ struct Options {
     bool tree = false;
     bool resume = false;
     AttachmentMode attachments = AttachmentMode::List;
+    // Contacts, appointments, tasks, notes and distribution lists too, each
+    // printed as its kind; by default only mail, as the windows export it.
+    bool allItems = false;
     int jobs = 1;
     bool quiet = false;
     QString report;

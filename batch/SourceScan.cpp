@@ -42,8 +42,16 @@ QString itemSubject(outlook::Item& item) {
     }
 }
 
+// The kinds of item that print as themselves (--items all).
+bool printsAsItsKind(int itemClass) {
+    using namespace outlook::ItemClass;
+    return itemClass == Contact || itemClass == Appointment || itemClass == Task ||
+           itemClass == Note || itemClass == DistributionList;
+}
+
 struct StoreWalk {
     ScannedSource& out;
+    bool allItems = false;
     QStringList damage; // what was lost that no listed message stands for
 
     void leftOut(const QString& path, const QString& subject, const QString& kind) {
@@ -67,7 +75,8 @@ struct StoreWalk {
             for (int i = 1; i <= count; ++i) {
                 try {
                     const std::shared_ptr<outlook::Item> item = items->Item(i);
-                    if (const int kind = item->Class(); kind != outlook::ItemClass::Mail) {
+                    if (const int kind = item->Class();
+                        kind != outlook::ItemClass::Mail && !(allItems && printsAsItsKind(kind))) {
                         leftOut(path, itemSubject(*item), itemKindName(kind));
                         continue;
                     }
@@ -108,7 +117,7 @@ struct StoreWalk {
 
 // The store is opened in a session of its own whose profile folder is empty, so
 // that no other data file of the user's is opened beside it.
-void scanStore(ScannedSource& source) {
+void scanStore(ScannedSource& source, bool allItems) {
     struct Session {
         QTemporaryDir emptyProfile;
         std::shared_ptr<outlook::Namespace> session;
@@ -120,7 +129,7 @@ void scanStore(ScannedSource& source) {
     held->session = application->GetNamespace(QStringLiteral("MAPI"));
     held->session->AddStore(source.path);
     held->root = held->session->Folders()->GetLast();
-    StoreWalk walk{source, {}};
+    StoreWalk walk{source, allItems, {}};
     walk.folder(*held->root, QString());
     if (!walk.damage.isEmpty())
         source.failure =
@@ -285,7 +294,7 @@ ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings&
         case SourceKind::MessageFolder:
             break;
         case SourceKind::OutlookStore:
-            scanStore(source);
+            scanStore(source, settings.allItems);
             break;
         case SourceKind::ExpressFolder:
             scanExpressFolder(source, settings);

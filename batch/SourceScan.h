@@ -64,6 +64,9 @@ struct ScannedSource {
 struct ScanSettings {
     // The converter that turns an Outlook Express folder file into message files.
     QString converter;
+    // A store's contacts, appointments, tasks, notes and distribution lists are
+    // listed to print as well, not left out.
+    bool allItems = false;
 };
 
 // The sources of one run, read one after the other: a file or folder reached a

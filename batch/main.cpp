@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     batch::RunSettings settings;
     settings.options = parsed.options;
     settings.scan.converter = converterPath();
+    settings.scan.allItems = parsed.options.allItems;
     settings.engineDiagnostics = !qEnvironmentVariableIsEmpty("PENDREL_DEBUG");
     settings.stopping = batch::stopsignals::answered;
     batch::BatchRun run(settings, ownErrorStream());

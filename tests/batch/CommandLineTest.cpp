@@ -693,6 +693,39 @@ TEST(BatchCommandLine, TheFirstTerminateStopsABusyRunWithinTwoSeconds) {
         EXPECT_TRUE(f.endsWith(".pdf")) << f.toStdString(); // no temporary left behind
 }
 
+// With --items all a store's contact and appointment become PDFs of their own,
+// named by the same rule, showing their kinds' lines; by default they are left out.
+TEST(BatchCommandLine, AllItemsPrintsContactsAndAppointmentsAsTheirKinds) {
+    test::TempFolder t;
+    const QString store = kFixtures + "/pst/outlook-sample.pst";
+    const Outcome run = runExport({store, "--output", t.file("out"), "--items", "all", "--quiet",
+                                   "--report", t.file("r.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList pdfs = QDir(t.file("out")).entryList({"*.pdf"});
+    EXPECT_EQ(pdfs.size(), 16);
+    const QStringList card = pdfs.filter(QRegularExpression("^Saqib Razzaq_\\d+\\.pdf$"));
+    const QStringList meeting = pdfs.filter(QRegularExpression("^Weekly meeting_\\d+\\.pdf$"));
+    ASSERT_EQ(card.size(), 1) << pdfs.join('\n').toStdString();
+    ASSERT_EQ(meeting.size(), 1) << pdfs.join('\n').toStdString();
+    const QString cardText = pdfText(t.file("out/") + card[0]);
+    for (const char* shown : {"Full name:", "Mobile phone:", "3334443333", "Company:", "Aspose",
+                              "E-mail:", "saqib.razzaq@xp.local"})
+        EXPECT_TRUE(cardText.contains(shown)) << shown << " in " << cardText.toStdString();
+    const QString meetingText = pdfText(t.file("out/") + meeting[0]);
+    for (const char* shown : {"Start:", "End:", "Location:", "Room 5", "Show as:", "Busy"})
+        EXPECT_TRUE(meetingText.contains(shown)) << shown << " in " << meetingText.toStdString();
+
+    const Outcome mailOnly =
+        runExport({store, "--output", t.file("mail"), "--quiet", "--report", t.file("mail.csv")});
+    EXPECT_EQ(mailOnly.exitCode, 0);
+    EXPECT_EQ(QDir(t.file("mail")).entryList({"*.pdf"}).size(), 14);
+    QFile report(t.file("mail.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(lines.contains(",left out,not mail: contact")) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(",left out,not mail: appointment")) << lines.toStdString();
+}
+
 TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
     const Outcome none = runExport({});
     EXPECT_EQ(none.exitCode, 2);
