@@ -13,8 +13,8 @@ quint64 Stream::size() const {
 QByteArray Stream::readAll(qint64 sizeLimit) const {
     const quint64 declared = size();
     if (declared > static_cast<quint64>(sizeLimit))
-        throw Failure(QStringLiteral("The stream \"%1\" is damaged: it claims %2 bytes, more "
-                                     "than the file holds")
+        throw Failure(QStringLiteral("The file is damaged: its stream \"%1\" claims %2 bytes, "
+                                     "more than the file holds")
                           .arg(item_.name())
                           .arg(declared));
     QByteArray bytes(static_cast<qsizetype>(declared), '\0');
@@ -25,15 +25,16 @@ QByteArray Stream::readAll(qint64 sizeLimit) const {
             item_.get(), reinterpret_cast<uint8_t*>(bytes.data()) + done,
             static_cast<size_t>(bytes.size() - done), done, error.out());
         if (read < 0)
-            throw failure(QStringLiteral("The stream \"%1\" could not be read").arg(item_.name()),
+            throw failure(QStringLiteral("The file is damaged: its stream \"%1\" could not be read")
+                              .arg(item_.name()),
                           error);
         if (read == 0)
             break;
         done += read;
     }
     if (done != bytes.size())
-        throw Failure(QStringLiteral("The stream \"%1\" is cut short: %2 of its %3 bytes are in "
-                                     "the file")
+        throw Failure(QStringLiteral("The file is damaged: its stream \"%1\" is cut short, %2 "
+                                     "of its %3 bytes are in the file")
                           .arg(item_.name())
                           .arg(done)
                           .arg(bytes.size()));
