@@ -20,12 +20,16 @@ public:
     std::optional<QString> text(uint32_t tag) const override { return storage_->text(tag); }
 
     // An attached message is a storage of its own; so is an attached object of
-    // another program, which says so by its method.
+    // another program, which says so by its method, or, where the method is
+    // missing, by holding no message properties.
     bool isItem() const override {
         const auto method = storage_->integer(tags::kAttachMethod);
         if (method && *method != tags::kAttachEmbeddedMessage)
             return false;
-        return storage_->substorage(tags::kAttachData, kTypeObject).has_value();
+        const auto attached = storage_->substorage(tags::kAttachData, kTypeObject);
+        if (!attached)
+            return false;
+        return method || attached->subItem(QStringLiteral("__properties_version1.0"));
     }
 
     std::optional<QString> itemSubject() const override {
