@@ -49,13 +49,13 @@ MsgStorage::MsgStorage(olecf::Item storage, Kind kind, qint64 sizeLimit, int cod
     : storage_(std::move(storage)), sizeLimit_(sizeLimit), codePage_(codePage) {
     const auto properties = storage_.subItem(QStringLiteral("__properties_version1.0"));
     if (!properties || !properties->isStream())
-        throw Failure(QStringLiteral("The message file holds no property stream in \"%1\"")
+        throw Failure(QStringLiteral("The file is damaged: its storage \"%1\" holds no properties")
                           .arg(storage_.name()));
     const QByteArray bytes = olecf::Stream(*properties).readAll(sizeLimit_);
     const int header = headerSize(kind);
     if (bytes.size() < header)
-        throw Failure(
-            QStringLiteral("The property stream of \"%1\" is cut short").arg(storage_.name()));
+        throw Failure(QStringLiteral("The file is damaged: the properties of \"%1\" are cut short")
+                          .arg(storage_.name()));
     for (qsizetype at = header; at + kEntrySize <= bytes.size(); at += kEntrySize) {
         const auto* entry = reinterpret_cast<const uchar*>(bytes.constData() + at);
         fixed_.insert(qFromLittleEndian<quint32>(entry), QByteArray(bytes.constData() + at + 8, 8));
