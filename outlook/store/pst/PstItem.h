@@ -26,8 +26,6 @@ public:
     mail::ItemContent content() override;
 
 private:
-    QString text(uint32_t entryType, uint32_t fallbackEntryType = 0) const;
-
     std::shared_ptr<Store> store_;
     pff::Item message_;
 };

@@ -1,0 +1,87 @@
+#include "readers/msg/olecf/File.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace pendrel::readers::olecf {
+
+namespace {
+
+Failure systemFailure(const QString& what) {
+    return Failure(what + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errno)) +
+                   u')');
+}
+
+} // namespace
+
+File::File(const QString& path) {
+    size_ = QFileInfo(path).size();
+    open(QFile::encodeName(path));
+}
+
+// libolecf reads files by name. Bytes in memory get a name without touching a
+// disk: an anonymous memory file, named through this process's descriptor
+// table. The file keeps the descriptor as long as it is open, so the bytes are
+// there however libolecf reads them, and gone with the file.
+File File::fromBytes(const QByteArray& bytes) {
+    File file;
+    file.memory_ = ::memfd_create("pendrel-msg", MFD_CLOEXEC);
+    if (file.memory_ < 0)
+        throw systemFailure(QStringLiteral("The attached message could not be held for reading"));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(file.memory_, bytes.constData() + done,
+                                        static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw systemFailure(
+                QStringLiteral("The attached message could not be held for reading"));
+        done += written;
+    }
+    file.size_ = bytes.size();
+    file.open(QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(file.memory_));
+    return file;
+}
+
+void File::open(const QByteArray& localPath) {
+    Error error;
+    if (libolecf_file_initialize(&file_, error.out()) != 1)
+        throw failure(QStringLiteral("The compound file reader could not be started"), error);
+    if (libolecf_file_open(file_, localPath.constData(), LIBOLECF_OPEN_READ, error.out()) != 1) {
+        const Failure opening = failure(
+            QStringLiteral("The file is not an Outlook message file that can be read"), error);
+        libolecf_file_free(&file_, nullptr);
+        throw opening;
+    }
+    open_ = true;
+}
+
+File::File(File&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), open_(std::exchange(other.open_, false)),
+      size_(other.size_), memory_(std::exchange(other.memory_, -1)) {}
+
+File::~File() {
+    if (file_ != nullptr) {
+        if (open_)
+            libolecf_file_close(file_, nullptr);
+        libolecf_file_free(&file_, nullptr);
+    }
+    if (memory_ >= 0)
+        ::close(memory_);
+}
+
+Item File::root() const {
+    Error error;
+    libolecf_item_t* root = nullptr;
+    if (libolecf_file_get_root_item(file_, &root, error.out()) != 1)
+        throw failure(QStringLiteral("The file's top storage could not be read"), error);
+    return Item(root);
+}
+
+} // namespace pendrel::readers::olecf

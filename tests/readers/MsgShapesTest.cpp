@@ -1,0 +1,127 @@
+// .msg files shaped as the fixtures are not: an attached message, texts in the
+// message's code page, recipients without display lines, an HTML body only.
+#include "CompoundFile.h"
+#include "platform/Failure.h"
+#include "readers/msg/MsgFile.h"
+#include "support/TempFolder.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace pendrel::test {
+namespace {
+
+using Entries = std::vector<CompoundEntry>;
+
+// A property stream: a header of that many bytes, then one entry per
+// fixed-size property (tag and type, flags, 8 bytes of value).
+QByteArray properties(int header, const std::vector<std::pair<quint32, quint64>>& values) {
+    QByteArray bytes(header, '\0');
+    for (const auto& [tag, value] : values) {
+        QByteArray entry(16, '\0');
+        qToLittleEndian<quint32>(tag, entry.data());
+        qToLittleEndian<quint32>(6, entry.data() + 4);
+        qToLittleEndian<quint64>(value, entry.data() + 8);
+        bytes += entry;
+    }
+    return bytes;
+}
+
+QByteArray unicode(const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+CompoundEntry propertyStream(int header, const std::vector<std::pair<quint32, quint64>>& values) {
+    return CompoundEntry::stream(QStringLiteral("__properties_version1.0"),
+                                 properties(header, values));
+}
+
+CompoundEntry text(const char* tagAndType, const QByteArray& bytes) {
+    return CompoundEntry::stream(QStringLiteral("__substg1.0_") + QLatin1String(tagAndType), bytes);
+}
+
+CompoundEntry recipient(int number, quint32 kind, const Entries& texts) {
+    Entries entries = texts;
+    entries.push_back(propertyStream(8, {{0x0c150003, kind}}));
+    return CompoundEntry::folder(
+        QStringLiteral("__recip_version1.0_#") +
+            QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper(),
+        entries);
+}
+
+// 2024-03-01 12:00:00 UTC as a FILETIME.
+constexpr quint64 kSent = (1709294400ULL + 11644473600ULL) * 10000000ULL;
+
+QByteArray shapedMessage() {
+    const Entries attachedMessage = {
+        propertyStream(24, {}),
+        text("0037001F", unicode(QStringLiteral("Minutes of the meeting"))),
+    };
+    return compoundFile({
+        // Code page 1252 for the 8-bit texts; no display lines.
+        propertyStream(32, {{0x3ffd0003, 1252}, {0x00390040, kSent}}),
+        text("0037001E", "Caf\xe9 report"),
+        text("0C1A001F", unicode(QStringLiteral("Zo\u00eb Writer"))),
+        text("0C1F001E", "zoe@example.com"),
+        text("10130102", "<html><body><p>Gr\xfc\xdf"
+                         "e</p></body></html>"),
+        recipient(10, 1, {text("3001001F", unicode(QStringLiteral("Cy")))}),
+        recipient(2, 1, {text("3001001E", "Ann")}),
+        recipient(3, 2, {text("3003001F", unicode(QStringLiteral("bob@example.com")))}),
+        CompoundEntry::folder(
+            QStringLiteral("__attach_version1.0_#00000000"),
+            {propertyStream(8, {{0x37050003, 5}}),
+             text("3001001F", unicode(QStringLiteral("Minutes"))),
+             CompoundEntry::folder(QStringLiteral("__substg1.0_3701000D"), attachedMessage)}),
+        CompoundEntry::folder(QStringLiteral("__attach_version1.0_#00000001"),
+                              {propertyStream(8, {{0x37050003, 1}}),
+                               text("3704001F", unicode(QStringLiteral("NOTES~1.TXT"))),
+                               text("3712001F", unicode(QStringLiteral(" <notes@x> "))),
+                               text("37010102", "hello")}),
+    });
+}
+
+TEST(MsgShapesTest, ReadsWhatTheFixturesDoNotShow) {
+    const QByteArray bytes = shapedMessage();
+    const TempFolder folder;
+    const QString path = folder.write(QStringLiteral("shaped.msg"), bytes);
+    for (const auto& content :
+         {readers::readMsgFile(path), readers::readMsgData(bytes, QStringLiteral("shaped.msg"))}) {
+        EXPECT_EQ(content.subject, QStringLiteral("Caf\u00e9 report"));
+        EXPECT_EQ(content.senderName, QStringLiteral("Zo\u00eb Writer"));
+        EXPECT_EQ(content.senderEmailAddress, QStringLiteral("zoe@example.com"));
+        EXPECT_EQ(content.to, QStringLiteral("Ann; Cy"));
+        EXPECT_EQ(content.cc, QStringLiteral("bob@example.com"));
+        EXPECT_EQ(content.sentOn.toUTC(), QDateTime::fromSecsSinceEpoch(1709294400, Qt::UTC));
+        // No plain body: the HTML body's text, in the message's code page.
+        EXPECT_EQ(content.htmlCharset, "windows-1252");
+        EXPECT_EQ(content.plainBody.trimmed(), QStringLiteral("Gr\u00fc\u00dfe"));
+        EXPECT_TRUE(content.rtfBody.isEmpty());
+        ASSERT_EQ(content.attachments.size(), 2);
+        EXPECT_TRUE(content.attachments.at(0).embeddedItem);
+        EXPECT_EQ(content.attachments.at(0).embeddedSubject,
+                  QStringLiteral("Minutes of the meeting"));
+        EXPECT_EQ(content.attachments.at(0).fileName, QStringLiteral("Minutes"));
+        EXPECT_TRUE(content.attachments.at(0).data.isEmpty());
+        EXPECT_FALSE(content.attachments.at(1).embeddedItem);
+        EXPECT_EQ(content.attachments.at(1).fileName, QStringLiteral("NOTES~1.TXT"));
+        EXPECT_EQ(content.attachments.at(1).contentId, QStringLiteral("notes@x"));
+        EXPECT_EQ(content.attachments.at(1).data, "hello");
+    }
+}
+
+TEST(MsgShapesTest, ACompoundFileWithoutMessagePropertiesIsNotAMessage) {
+    const QByteArray document =
+        compoundFile({CompoundEntry::stream(QStringLiteral("WordDocument"), QByteArray(100, 'x'))});
+    try {
+        readers::readMsgData(document, QStringLiteral("letter.doc"));
+        ADD_FAILURE() << "read as a message";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.description(),
+                  QStringLiteral("letter.doc: The file is not an Outlook message file: it is a "
+                                 "compound file without message properties"));
+    }
+}
+
+} // namespace
+} // namespace pendrel::test
