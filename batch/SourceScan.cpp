@@ -8,6 +8,7 @@
 #include "outlook/ItemClass.h"
 #include "outlook/store/PstOutlook.h"
 #include "platform/Failure.h"
+#include "readers/msg/MsgFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -274,14 +275,6 @@ void scanMbox(ScannedSource& source) {
                                    {}});
 }
 
-// Outlook message files are found and counted, yet not read: their reader is
-// not part of this program yet. This is the one place that reads them; until it
-// does, each one is a failure of its own, named in the report.
-mail::ItemContent readOutlookMessageFile(const QString& path) {
-    Q_UNUSED(path);
-    throw Failure(QStringLiteral("Outlook message files cannot be read yet"));
-}
-
 // A file of a known kind on its own, its folders relative to its top. Never
 // raises.
 ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings& settings) {
@@ -305,7 +298,7 @@ ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings&
             break;
         case SourceKind::OutlookMessage:
             source.messages.push_back(
-                {QString(), [path] { return readOutlookMessageFile(path); }, {}});
+                {QString(), [path] { return readers::readMsgFile(path); }, {}});
             break;
         case SourceKind::Mbox:
             scanMbox(source);

@@ -791,6 +791,15 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     t.write("mail/Archive.mbox", from + message("Boxed 1") + "\n" + from + message("Boxed 2"));
     t.write("mail/loose/one.eml", message("Loose 1"));
     t.write("mail/loose/two.eml", message("Loose 2"));
+    copy("msg/unicode.msg", "mail/loose/unicode.msg");
+    copy("msg/strange-date.msg", "mail/loose/dragged out");
+    QFile tnef(kFixtures + "/tnef/two-files.tnef");
+    EXPECT_TRUE(tnef.open(QIODevice::ReadOnly));
+    t.write("mail/loose/winmail.eml",
+            message("Wrapped", "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n",
+                    "--b\nContent-Type: text/plain\n\nSee the files.\n--b\nContent-Type: "
+                    "application/ms-tnef; name=winmail.dat\nContent-Transfer-Encoding: base64\n\n" +
+                        tnef.readAll().toBase64() + "\n--b--\n"));
     t.write("mail/Local Folders/Inbox", from + message("Bird 1") + "\n" + from + message("Bird 2"));
     t.write("mail/Local Folders/Inbox.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
     t.write("mail/Local Folders/Inbox.sbd/Projects", from + message("Bird project"));
@@ -802,8 +811,8 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     ASSERT_TRUE(QFile::link(pst, t.file("mail/again.pst")));
 
     // The items of each store, as read on their own.
-    qint64 messages = 2 + 2 + 3 + 2;
-    qint64 notMail = 2; // the picture and the notes
+    qint64 messages = 2 + 2 + 3 + 2 + 3; // mbox, .eml, Thunderbird, maildir, .msg and winmail
+    qint64 notMail = 2;                  // the picture and the notes
     for (const QString& store : {pst, t.file("mail/stores/Sent.pst"), t.file("mail/Inbox.dbx")}) {
         const batch::ScannedSource source =
             batch::scanSource(store, {QStringLiteral(PENDREL_PROGRAM_DIR "/DBXToEML")});
