@@ -1,7 +1,7 @@
 #include "batch/FolderWalk.h"
 
-#include "batch/Maildir.h"
-#include "batch/ThunderbirdFolders.h"
+#include "readers/maildir/Maildir.h"
+#include "readers/mbox/ThunderbirdFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,10 +74,11 @@ struct Walk {
                 file(info, folder);
                 continue;
             }
-            const QString sub = maildir::subfolderPath(name);
-            folderAt(
-                info,
-                below(folder, sub.isEmpty() || !maildir::isMaildir(info.filePath()) ? name : sub));
+            const QString sub = readers::maildir::subfolderPath(name);
+            folderAt(info,
+                     below(folder, sub.isEmpty() || !readers::maildir::isMaildir(info.filePath())
+                                       ? name
+                                       : sub));
         }
     }
 
@@ -87,12 +88,13 @@ struct Walk {
     }
 
     void contents(const QString& dir, const QString& folder) {
-        if (maildir::isMaildir(dir))
+        if (readers::maildir::isMaildir(dir))
             return maildirContents(dir, folder);
         for (const QFileInfo& info : entries(dir)) {
             if (info.isDir())
-                folderAt(info, below(folder, thunderbird::mailFolderName(info.fileName())));
-            else if (!thunderbird::isFolderIndex(info))
+                folderAt(info,
+                         below(folder, readers::thunderbird::mailFolderName(info.fileName())));
+            else if (!readers::thunderbird::isFolderIndex(info))
                 file(info, folder);
         }
     }

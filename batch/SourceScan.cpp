@@ -2,12 +2,12 @@
 
 #include "batch/FolderWalk.h"
 #include "batch/ItemKind.h"
-#include "batch/MboxIndex.h"
-#include "express/EmlMessage.h"
 #include "outlook/ApplicationFactory.h"
 #include "outlook/ItemClass.h"
 #include "outlook/store/PstOutlook.h"
 #include "platform/Failure.h"
+#include "readers/eml/EmlMessage.h"
+#include "readers/mbox/MboxIndex.h"
 #include "readers/msg/MsgFile.h"
 
 #include <QDir>
@@ -152,7 +152,7 @@ QStringList scanConvertedMessages(ScannedSource& source, const QString& folder) 
     std::sort(files.begin(), files.end());
     for (const QString& relative : files) {
         const QString file = top.filePath(relative);
-        source.messages.push_back({{}, [file] { return express::readEmlMessage(file); }, {}});
+        source.messages.push_back({{}, [file] { return readers::readEmlMessage(file); }, {}});
     }
     return files;
 }
@@ -266,11 +266,11 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
 
 void scanMbox(ScannedSource& source) {
     const QString path = source.path;
-    for (const MboxRange& range : indexMbox(path))
+    for (const readers::MboxRange& range : readers::indexMbox(path))
         source.messages.push_back({{},
                                    [path, range] {
-                                       return express::readEmlMessageData(
-                                           readMboxMessage(path, range), path);
+                                       return readers::readEmlMessageData(
+                                           readers::readMboxMessage(path, range), path);
                                    },
                                    {}});
 }
@@ -294,7 +294,7 @@ ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings&
             break;
         case SourceKind::MessageFile:
             source.messages.push_back(
-                {QString(), [path] { return express::readEmlMessage(path); }, {}});
+                {QString(), [path] { return readers::readEmlMessage(path); }, {}});
             break;
         case SourceKind::OutlookMessage:
             source.messages.push_back(

@@ -1,7 +1,7 @@
 #include "export/WebBrowser.h"
 
-#include "express/EmlMessage.h"
 #include "printout/PrintoutHtml.h"
+#include "readers/eml/EmlMessage.h"
 
 namespace pendrel::pdfexport {
 
@@ -15,7 +15,7 @@ void WebBrowser::Navigate(const QString& path) {
     // which a mail message mostly is not; a message is laid out as the printout
     // the Outlook export prints.
     if (isMessageFile(path))
-        page_.setHtml(printout::printoutHtml(express::readEmlMessage(path)));
+        page_.setHtml(printout::printoutHtml(readers::readEmlMessage(path)));
     else
         page_.Navigate(path);
 }

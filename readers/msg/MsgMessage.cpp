@@ -1,7 +1,7 @@
 #include "readers/msg/MsgMessage.h"
 
 #include "outlook/store/PropertyTags.h"
-#include "readers/msg/CompressedRtf.h"
+#include "readers/rtf/CompressedRtf.h"
 
 namespace pendrel::readers {
 

@@ -2,7 +2,8 @@
 
 #include "mail/TextDecoding.h"
 #include "outlook/store/BodyText.h"
-#include "readers/tnef/CompressedRtf.h"
+#include "platform/Failure.h"
+#include "readers/rtf/CompressedRtf.h"
 #include "readers/tnef/TnefParse.h"
 
 #include <QtEndian>
@@ -165,8 +166,13 @@ TnefContent readTnef(const QByteArray& stream) {
         content.htmlBody = unicode->toUtf8();
         content.htmlCharset = "utf-8";
     }
-    if (const variableLength* rtf = find(props, PT_BINARY, PR_RTF_COMPRESSED))
-        content.rtfBody = tnef::decompressRtf(bytesOf(*rtf)).value_or(QByteArray());
+    if (const variableLength* rtf = find(props, PT_BINARY, PR_RTF_COMPRESSED)) {
+        // A damaged RTF body costs only itself: the files still come out.
+        try {
+            content.rtfBody = decompressRtf(bytesOf(*rtf));
+        } catch (const Failure&) {
+        }
+    }
 
     for (const Attachment* entry = stored.starting_attach.next; entry; entry = entry->next) {
         mail::AttachmentContent attachment = attachmentOf(*entry, charset);

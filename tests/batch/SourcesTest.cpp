@@ -1,7 +1,7 @@
 // What a source is, found from its content, and the messages read from it.
-#include "batch/MboxIndex.h"
 #include "batch/SourceScan.h"
 #include "platform/Failure.h"
+#include "readers/mbox/MboxIndex.h"
 #include "support/TempFolder.h"
 
 #include <QDir>

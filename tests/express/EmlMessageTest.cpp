@@ -1,6 +1,6 @@
 // Reading an Internet message file into what its printout is made of, and the
 // Outlook Express road end to end on the DBX fixture.
-#include "express/EmlMessage.h"
+#include "readers/eml/EmlMessage.h"
 
 #include "app/Form2.h"
 #include "express/EmlHeaders.h"
@@ -48,7 +48,7 @@ const char* kMultipart = "From: =?UTF-8?Q?Jo=C3=A3o_Silva?= <joao@example.org>\r
 
 TEST(EmlMessageTest, HeadersBodiesAndPartsAreDecoded) {
     test::TempFolder folder;
-    const auto item = express::readEmlMessage(folder.write("m.eml", kMultipart));
+    const auto item = readers::readEmlMessage(folder.write("m.eml", kMultipart));
     EXPECT_EQ(item.subject, QString::fromUtf8("Relatório mensal"));
     EXPECT_EQ(item.senderName, QString::fromUtf8("João Silva"));
     EXPECT_EQ(item.senderEmailAddress, "joao@example.org");
@@ -67,11 +67,11 @@ TEST(EmlMessageTest, HeadersBodiesAndPartsAreDecoded) {
 
 TEST(EmlMessageTest, APlainMessageKeepsItsTextAndAMissingFileFails) {
     test::TempFolder folder;
-    const auto item = express::readEmlMessage(
+    const auto item = readers::readEmlMessage(
         folder.write("p.eml", "Subject: plain\r\nContent-Type: text/plain; "
                               "charset=windows-1252\r\n\r\nCaf\xe9 au lait\r\n"));
     EXPECT_EQ(item.plainBody.trimmed(), QString::fromUtf8("Café au lait"));
-    EXPECT_THROW(express::readEmlMessage(folder.file("missing.eml")), Failure);
+    EXPECT_THROW(readers::readEmlMessage(folder.file("missing.eml")), Failure);
 }
 
 // A text part nested deeper than the MIME parser goes (1,024 levels) still prints,
@@ -85,7 +85,7 @@ TEST(EmlMessageTest, TheTextOfAMessageNestedThousandsDeepIsPrinted) {
             "Content-Transfer-Encoding: quoted-printable\r\n\r\nthe deepest t=C3=A9xt\r\n";
     for (int i = 9999; i >= 0; --i)
         text += "--b" + QByteArray::number(i) + "--\r\n";
-    EXPECT_EQ(express::readEmlMessageData(text, "deep.eml").plainBody.trimmed(),
+    EXPECT_EQ(readers::readEmlMessageData(text, "deep.eml").plainBody.trimmed(),
               QString::fromUtf8("the deepest téxt"));
 }
 
@@ -112,7 +112,7 @@ TEST(EmlMessageTest, AUtf16FileReadsAsTheTextItHolds) {
         "--b\r\nContent-Type: text/html; charset=windows-1252\r\n"
         "Content-Transfer-Encoding: base64\r\n\r\nPHA+Q2Fm6TwvcD4=\r\n--b--\r\n");
     for (const bool bigEndian : {false, true}) {
-        const auto item = express::readEmlMessage(folder.write("u.eml", utf16(text, bigEndian)));
+        const auto item = readers::readEmlMessage(folder.write("u.eml", utf16(text, bigEndian)));
         EXPECT_EQ(item.subject, QString::fromUtf8("Relatório"));
         EXPECT_EQ(item.senderName, QString::fromUtf8("Zoë"));
         EXPECT_EQ(item.plainBody.trimmed(), QString::fromUtf8("Olá, 8-bit"));
@@ -157,7 +157,7 @@ TEST(OutlookExpressRoadTest, ADbxFileBecomesPdfsOfItsMessages) {
     const QStringList pdfs = QDir(out).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(pdfs.size(), 2);
     for (int k = 0; k < 2; ++k) {
-        const auto item = express::readEmlMessage(ctx.programFile(form.EmlFileNames[k]));
+        const auto item = readers::readEmlMessage(ctx.programFile(form.EmlFileNames[k]));
         QProcess text;
         text.start("pdftotext",
                    {"-enc", "UTF-8",

@@ -1,6 +1,6 @@
 // The RTF body's decompression: a real compressed body, the uncompressed
 // form, and damaged bodies.
-#include "readers/msg/CompressedRtf.h"
+#include "readers/rtf/CompressedRtf.h"
 
 #include "MsgStreams.h"
 #include "outlook/store/BodyText.h"

@@ -5,7 +5,7 @@
 
 #include "MsgStreams.h"
 #include "platform/Failure.h"
-#include "readers/msg/CompressedRtf.h"
+#include "readers/rtf/CompressedRtf.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // winmail.dat: the TNEF fixtures wrapped in MIME messages as mail programs
 // receive them, read by the message reader; and damaged streams, which must
 // cost neither the message nor the process.
-#include "express/EmlMessage.h"
 #include "platform/Failure.h"
+#include "readers/eml/EmlMessage.h"
 #include "readers/tnef/TnefStream.h"
 
 #include <QFile>
@@ -44,12 +44,12 @@ mail::ItemContent besideText(const QByteArray& stream) {
                             "Content-Type: multipart/mixed; boundary=\"BB\"\n\n"
                             "--BB\nContent-Type: text/plain\n\nSee the files.\n--BB\n" +
                             tnefPart(stream) + "--BB--\n";
-    return express::readEmlMessageData(mail, QStringLiteral("test"));
+    return readers::readEmlMessageData(mail, QStringLiteral("test"));
 }
 
 // The stream as the message's only part: its body is the message's body.
 mail::ItemContent alone(const QByteArray& stream) {
-    return express::readEmlMessageData(kHead + tnefPart(stream), QStringLiteral("test"));
+    return readers::readEmlMessageData(kHead + tnefPart(stream), QStringLiteral("test"));
 }
 
 QStringList namesOf(const mail::ItemContent& item) {

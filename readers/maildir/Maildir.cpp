@@ -1,9 +1,9 @@
-#include "batch/Maildir.h"
+#include "readers/maildir/Maildir.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
-namespace pendrel::batch::maildir {
+namespace pendrel::readers::maildir {
 
 bool isMaildir(const QString& folder) {
     return QFileInfo(folder + QStringLiteral("/cur")).isDir() &&
@@ -21,4 +21,4 @@ QString subfolderPath(const QString& name) {
     return parts.join(QLatin1Char('/'));
 }
 
-} // namespace pendrel::batch::maildir
+} // namespace pendrel::readers::maildir

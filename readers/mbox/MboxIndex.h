@@ -7,7 +7,7 @@
 
 class QIODevice;
 
-namespace pendrel::batch {
+namespace pendrel::readers {
 
 struct MboxRange {
     qint64 begin = 0; // the first header byte, after the "From " line
@@ -28,4 +28,4 @@ std::vector<MboxRange> indexMbox(QIODevice& device);
 // The bytes of one message. Raises a Failure when the file cannot be read.
 QByteArray readMboxMessage(const QString& path, const MboxRange& range);
 
-} // namespace pendrel::batch
+} // namespace pendrel::readers

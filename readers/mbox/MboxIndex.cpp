@@ -1,11 +1,11 @@
-#include "batch/MboxIndex.h"
+#include "readers/mbox/MboxIndex.h"
 
 #include "platform/Failure.h"
 
 #include <QFile>
 #include <array>
 
-namespace pendrel::batch {
+namespace pendrel::readers {
 
 namespace {
 
@@ -124,4 +124,4 @@ QByteArray readMboxMessage(const QString& path, const MboxRange& range) {
     return bytes;
 }
 
-} // namespace pendrel::batch
+} // namespace pendrel::readers

@@ -1,9 +1,9 @@
-#include "batch/ThunderbirdFolders.h"
+#include "readers/mbox/ThunderbirdFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace pendrel::batch::thunderbird {
+namespace pendrel::readers::thunderbird {
 
 namespace {
 const QString kSubfolders = QStringLiteral(".sbd");
@@ -23,4 +23,4 @@ bool isFolderIndex(const QFileInfo& file) {
     return QFileInfo(file.dir().filePath(name.chopped(kIndex.size()))).isFile();
 }
 
-} // namespace pendrel::batch::thunderbird
+} // namespace pendrel::readers::thunderbird

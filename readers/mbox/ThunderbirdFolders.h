@@ -7,7 +7,7 @@
 
 class QFileInfo;
 
-namespace pendrel::batch::thunderbird {
+namespace pendrel::readers::thunderbird {
 
 // The mail folder a folder on disk stands for: "Inbox" for "Inbox.sbd", the
 // name itself for any other.
@@ -18,4 +18,4 @@ QString mailFolderName(const QString& folderName);
 // part of that mail folder, not an item of its own.
 bool isFolderIndex(const QFileInfo& file);
 
-} // namespace pendrel::batch::thunderbird
+} // namespace pendrel::readers::thunderbird

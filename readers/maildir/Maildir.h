@@ -5,7 +5,7 @@
 // top maildir as maildirs named ".Sub.Folder", for the folder Folder below Sub.
 #include <QString>
 
-namespace pendrel::batch::maildir {
+namespace pendrel::readers::maildir {
 
 // Whether the folder is a maildir: it holds "cur" and "new".
 bool isMaildir(const QString& folder);
@@ -14,4 +14,4 @@ bool isMaildir(const QString& folder);
 // ("Sub/Folder" for ".Sub.Folder"); empty when the name is not one.
 QString subfolderPath(const QString& name);
 
-} // namespace pendrel::batch::maildir
+} // namespace pendrel::readers::maildir

@@ -1,4 +1,4 @@
-#include "readers/msg/CompressedRtf.h"
+#include "readers/rtf/CompressedRtf.h"
 
 #include "platform/Failure.h"
 

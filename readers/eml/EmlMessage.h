@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace pendrel::express {
+namespace pendrel::readers {
 
 // Raises a Failure when the file cannot be read or holds no message.
 mail::ItemContent readEmlMessage(const QString& path);
@@ -14,4 +14,4 @@ mail::ItemContent readEmlMessage(const QString& path);
 // `origin` names it in the failure.
 mail::ItemContent readEmlMessageData(const QByteArray& bytes, const QString& origin);
 
-} // namespace pendrel::express
+} // namespace pendrel::readers

@@ -4,7 +4,7 @@
 #include <gmime/gmime.h>
 // clang-format on
 
-#include "express/EmlMessage.h"
+#include "readers/eml/EmlMessage.h"
 
 #include "mail/TextDecoding.h"
 #include "platform/Failure.h"
@@ -17,7 +17,7 @@
 #include <mutex>
 #include <optional>
 
-namespace pendrel::express {
+namespace pendrel::readers {
 
 namespace {
 
@@ -299,4 +299,4 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     return content;
 }
 
-} // namespace pendrel::express
+} // namespace pendrel::readers
