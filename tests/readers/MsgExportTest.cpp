@@ -1,6 +1,8 @@
 // Outlook message files through the real pendrel-export: each PDF shows what the
 // file's property streams hold (the reader's content, itself checked against
-// olecfexport's streams), and saved attachments come back byte for byte.
+// olecfexport's streams), its date as the printout writes it, and saved
+// attachments come back byte for byte.
+#include "printout/PrintoutHtml.h"
 #include "readers/msg/MsgFile.h"
 #include "support/TempFolder.h"
 
@@ -30,8 +32,12 @@ TEST(MsgExportTest, EachFixturePrintsItsLinesBodyAndAttachments) {
         const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
         QStringList expected = {content.subject.simplified(), content.senderName,
                                 content.to.simplified(), content.plainBody.simplified().left(60)};
+        if (content.sentOn.isValid())
+            expected << printout::sentText(content.sentOn);
         for (const mail::AttachmentContent& attachment : content.attachments) {
-            expected << attachment.fileName;
+            expected << (attachment.embeddedItem && attachment.fileName.isEmpty()
+                             ? attachment.embeddedSubject
+                             : attachment.fileName);
             if (attachment.embeddedItem || attachment.data.isEmpty())
                 continue;
             QFile saved(t.file("out/") + pdfs[0].chopped(4) + "_" + attachment.fileName);
