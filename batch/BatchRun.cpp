@@ -2,6 +2,7 @@
 
 #include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
+#include "batch/StablePdf.h"
 #include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
@@ -36,6 +37,7 @@ struct BatchRun::Pending {
     QStringList notes;
     // What the printout shows only in part, whole, to be embedded in the PDF.
     QList<mail::AttachmentContent> wholeTexts;
+    PdfMetadata metadata;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -238,6 +240,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     pending.source = file;
     pending.folder = message.folder;
     pending.subject = content.subject;
+    pending.metadata = metadataOf(content, message.folder);
     pending.path = names_.reserve(pdfPath(output_, message.folder, o.tree, content.subject, number),
                                   pdfexport::kMaxFileNameBytes);
     const QFileInfo where(pending.path);
@@ -319,12 +322,10 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     QList<mail::AttachmentContent> embedded = pending.wholeTexts;
     if (mode == AttachmentMode::Embed)
         embedded += pending.attachments;
-    if (!embedded.isEmpty()) {
-        try {
-            pdf = embedAttachments(pdf, embedded);
-        } catch (const Failure& f) {
-            return failed(f.description());
-        }
+    try {
+        pdf = stablePdf(pdf, pending.metadata, embedded);
+    } catch (const Failure& f) {
+        return failed(f.description());
     }
     // The folder is opened again: whatever was planted in the meantime is not
     // followed.

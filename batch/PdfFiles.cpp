@@ -178,35 +178,45 @@ bool isCompletePdf(const OpenFolder& folder, const QString& name) {
     }
 }
 
+int embedFiles(QPDF& pdf, const QList<mail::AttachmentContent>& attachments) {
+    QPDFEmbeddedFileDocumentHelper files(pdf);
+    QSet<QString> keys;
+    int embedded = 0;
+    for (const mail::AttachmentContent& attachment : attachments) {
+        if (attachment.embeddedItem || attachment.data.isNull())
+            continue;
+        QString name = attachment.fileName.isEmpty()
+                           ? QStringLiteral("attachment-%1").arg(embedded + 1)
+                           : attachment.fileName;
+        QString key = name;
+        for (int n = 2; keys.contains(key); ++n)
+            key = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        keys.insert(key);
+        auto stream = QPDFEFStreamObjectHelper::createEFStream(
+            pdf,
+            std::string(attachment.data.constData(), static_cast<size_t>(attachment.data.size())));
+        // Nothing of the moment of the export: the message gives no file dates.
+        if (QPDFObjectHandle params = stream.getObjectHandle().getDict().getKey("/Params");
+            params.isDictionary()) {
+            params.removeKey("/CreationDate");
+            params.removeKey("/ModDate");
+        }
+        if (!attachment.mimeType.isEmpty())
+            stream.setSubtype(attachment.mimeType.toStdString());
+        auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, key.toStdString(), stream);
+        files.replaceEmbeddedFile(key.toStdString(), spec);
+        ++embedded;
+    }
+    return embedded;
+}
+
 QByteArray embedAttachments(const QByteArray& bytes,
                             const QList<mail::AttachmentContent>& attachments) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("printout", bytes.constData(), static_cast<size_t>(bytes.size()));
-        QPDFEmbeddedFileDocumentHelper files(pdf);
-        QSet<QString> keys;
-        int embedded = 0;
-        for (const mail::AttachmentContent& attachment : attachments) {
-            if (attachment.embeddedItem || attachment.data.isNull())
-                continue;
-            QString name = attachment.fileName.isEmpty()
-                               ? QStringLiteral("attachment-%1").arg(embedded + 1)
-                               : attachment.fileName;
-            QString key = name;
-            for (int n = 2; keys.contains(key); ++n)
-                key = QStringLiteral("%1 (%2)").arg(name).arg(n);
-            keys.insert(key);
-            auto stream = QPDFEFStreamObjectHelper::createEFStream(
-                pdf, std::string(attachment.data.constData(),
-                                 static_cast<size_t>(attachment.data.size())));
-            if (!attachment.mimeType.isEmpty())
-                stream.setSubtype(attachment.mimeType.toStdString());
-            auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, key.toStdString(), stream);
-            files.replaceEmbeddedFile(key.toStdString(), spec);
-            ++embedded;
-        }
-        if (embedded == 0)
+        if (embedFiles(pdf, attachments) == 0)
             return bytes;
         QPDFWriter writer(pdf);
         writer.setOutputMemory();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <utility>
 
+class QPDF;
+
 namespace pendrel::batch {
 
 // A folder opened for the files of a run; closed with the object.
@@ -48,6 +50,10 @@ bool isCompletePdf(const OpenFolder& folder, const QString& name);
 // Failure when the PDF cannot be read or written.
 QByteArray embedAttachments(const QByteArray& pdf,
                             const QList<mail::AttachmentContent>& attachments);
+// The same into an open PDF; returns how many files were embedded. Each file
+// carries its size and checksum, no time: the same attachment gives the same
+// bytes on every run. Raises what the PDF library raises.
+int embedFiles(QPDF& pdf, const QList<mail::AttachmentContent>& attachments);
 
 // Writes bytes under a hidden temporary name in the folder and renames it to
 // name (over a link standing there, not through it). The file is flushed to

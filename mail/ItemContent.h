@@ -38,6 +38,8 @@ struct ItemContent {
     // The "To" and "Cc" lines as the item displays them ("Ann; Bob").
     QString to;
     QString cc;
+    // The Message-ID without its angle brackets; empty when the item has none.
+    QString messageId;
     // Local times; null when the item records none.
     QDateTime sentOn;
     QDateTime receivedTime;

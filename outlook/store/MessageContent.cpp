@@ -41,6 +41,14 @@ QString displayLine(const MessageProperties& message, uint32_t displayTag, uint3
     return line;
 }
 
+// As the message file reader gives it: without the angle brackets.
+QString messageIdOf(const MessageProperties& message) {
+    QString id = textOf(message, tags::kInternetMessageId).trimmed();
+    if (id.startsWith(u'<') && id.endsWith(u'>'))
+        id = id.mid(1, id.size() - 2);
+    return id;
+}
+
 } // namespace
 
 QString subjectOf(const MessageProperties& message) {
@@ -115,6 +123,7 @@ mail::AttachmentContent attachmentContentOf(const AttachmentProperties& attachme
 mail::ItemContent itemContentOf(const MessageProperties& message) {
     mail::ItemContent content;
     content.subject = subjectOf(message);
+    content.messageId = messageIdOf(message);
     content.senderName = senderNameOf(message);
     content.senderEmailAddress = senderAddressOf(message);
     content.to = displayLine(message, tags::kDisplayTo, tags::kRecipientTo);

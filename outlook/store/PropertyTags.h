@@ -21,6 +21,7 @@ constexpr uint32_t kDeliveryTime = 0x0e06;
 constexpr uint32_t kPlainBody = 0x1000;
 constexpr uint32_t kRtfCompressed = 0x1009;
 constexpr uint32_t kHtmlBody = 0x1013;
+constexpr uint32_t kInternetMessageId = 0x1035;
 constexpr uint32_t kDisplayName = 0x3001;
 constexpr uint32_t kEmailAddress = 0x3003;
 constexpr uint32_t kAttachData = 0x3701;

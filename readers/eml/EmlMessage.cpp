@@ -256,6 +256,7 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
 
     mail::ItemContent content;
     content.subject = fromUtf8(g_mime_message_get_subject(message.get()));
+    content.messageId = fromUtf8(g_mime_message_get_message_id(message.get()));
     if (InternetAddressList* from = g_mime_message_get_from(message.get());
         from && internet_address_list_length(from) > 0) {
         InternetAddress* sender = internet_address_list_get_address(from, 0);

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimeZone>
 #include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -907,4 +908,171 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     EXPECT_EQ(own, QStringList({"output of this run: the output folder",
                                 "output of this run: the report"}));
     EXPECT_EQ(after.size(), messages + 2 * 14 + notMail + 2 * 2 + givenTwice - 1 + 1 + 2);
+}
+
+namespace {
+
+// The records of a CSV report, each split into its fields (a quoted field may
+// hold commas, quotes and line breaks).
+QList<QStringList> csvRecords(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields << std::exchange(field, {});
+        } else if (c == '\n') {
+            fields << std::exchange(field, {});
+            records << std::exchange(fields, {});
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    return records;
+}
+
+QString toolOutput(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// "Key: value" of pdfinfo's answer.
+QString infoLine(const QString& info, const QString& key) {
+    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(key) +
+                                      QStringLiteral(":\\s*(.*)$"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(info);
+    return m.hasMatch() ? m.captured(1).trimmed() : QStringLiteral("(none)");
+}
+
+} // namespace
+
+// The same sources, options and version give the same PDFs, byte for byte, and
+// the same report, with one page or two rendering at once and after a kill and a
+// resume; each PDF says what it holds in its metadata, and none says when it
+// was written.
+TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterAResume) {
+    test::TempFolder t;
+    const QByteArray from = "From x Mon Jan  1 00:00:00 2024\n";
+    const QString box = t.write(
+        "in/Rates.mbox",
+        from +
+            "From: Ann Sender <ann@example.org>\nTo: bob@example.org\n"
+            "Subject: Rates & <terms>\nDate: Fri, 26 Sep 2014 01:27:34 -0300\n"
+            "Message-ID: <rates.1@example.org>\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=\"BB\"\n\n"
+            "--BB\nContent-Type: text/plain\n\nSee attached.\n"
+            "--BB\nContent-Type: text/plain; name=\"note.txt\"\n"
+            "Content-Disposition: attachment; filename=\"note.txt\"\n\nA note.\n--BB--\n\n" +
+            from + "From: bob@example.org\nSubject: Never dated\n\nNo date at all.\n");
+    QStringList sources;
+    for (const QString& name : QDir(kFixtures + "/pst").entryList({"*.pst"}, QDir::Files))
+        sources << kFixtures + "/pst/" + name;
+    sources << kFixtures + "/dbx/inbox-sample.dbx" << box;
+    const QString out = t.file("out");
+    const QStringList common = QStringList(sources) << "--output" << out << "--tree"
+                                                    << "--attachments"
+                                                    << "embed"
+                                                    << "--quiet";
+
+    runExport(QStringList(common) << "--jobs"
+                                  << "1"
+                                  << "--report" << t.file("one.csv"));
+    // The second run writes to the same path, so that the report's paths agree.
+    ASSERT_TRUE(QDir().rename(out, t.file("first")));
+    const QString first = t.file("first");
+
+    QProcess killed;
+    killed.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), QStringList(common) << "--jobs"
+                                                                             << "2");
+    ASSERT_TRUE(killed.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (killed.state() == QProcess::Running && waited.elapsed() < 120000 &&
+           filesBelow(out).filter(QRegularExpression("\\.pdf$")).size() < 8)
+        QThread::msleep(20);
+    ASSERT_EQ(killed.state(), QProcess::Running) << "the run ended before it could be killed";
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    killed.waitForFinished();
+    runExport(QStringList(common) << "--jobs"
+                                  << "2"
+                                  << "--resume"
+                                  << "--report" << t.file("two.csv"));
+
+    const QStringList pdfs = filesBelow(first);
+    ASSERT_GT(pdfs.size(), 40);
+    EXPECT_EQ(filesBelow(out), pdfs);
+    for (const QString& f : pdfs) {
+        QFile a(first + "/" + f), b(out + "/" + f);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << f.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll()) << f.toStdString() << " differs";
+    }
+    const QList<QStringList> one = csvRecords(t.file("one.csv"));
+    const QList<QStringList> two = csvRecords(t.file("two.csv"));
+    ASSERT_EQ(two.size(), one.size());
+    int skipped = 0;
+    int exported = 0;
+    for (qsizetype i = 0; i < one.size(); ++i) {
+        // What the killed run finished, the resumed one finds done: the same
+        // line but for its status.
+        if (two[i].value(4) == "skipped") {
+            ++skipped;
+            EXPECT_EQ(two[i].mid(0, 4), one[i].mid(0, 4));
+            EXPECT_EQ(one[i].value(4), "exported");
+        } else {
+            exported += two[i].value(4) == "exported";
+            EXPECT_EQ(two[i], one[i]);
+        }
+    }
+    EXPECT_GE(skipped, 8);
+    EXPECT_GT(exported, 0); // the resume exported the rest
+
+    // A known message's metadata, in the information dictionary and in the XMP.
+    const QStringList rates = pdfs.filter("Rates & _terms_");
+    ASSERT_EQ(rates.size(), 1) << pdfs.join('\n').toStdString();
+    const QString pdf = first + "/" + rates[0];
+    const QString info = toolOutput("pdfinfo", {"-isodates", "-custom", pdf});
+    EXPECT_EQ(infoLine(info, "Title"), "Rates & <terms>") << info.toStdString();
+    EXPECT_EQ(infoLine(info, "Author"), "Ann Sender <ann@example.org>");
+    EXPECT_EQ(infoLine(info, "Subject"), "Rates");
+    EXPECT_EQ(infoLine(info, "MessageID"), "rates.1@example.org");
+    EXPECT_EQ(infoLine(info, "Creator"), "pendrel-export " PENDREL_VERSION);
+    EXPECT_EQ(infoLine(info, "Producer"), "Pendrel " PENDREL_VERSION);
+    const QDateTime sent(QDate(2014, 9, 26), QTime(4, 27, 34), QTimeZone::utc());
+    for (const char* key : {"CreationDate", "ModDate"})
+        EXPECT_EQ(QDateTime::fromString(infoLine(info, key), Qt::ISODate).toUTC(), sent)
+            << key << ": " << info.toStdString();
+    const QString xmp = toolOutput("pdfinfo", {"-meta", pdf});
+    EXPECT_TRUE(xmp.contains(">Rates &amp; &lt;terms&gt;</rdf:li>")) << xmp.toStdString();
+    EXPECT_TRUE(xmp.contains("<rdf:li>Ann Sender &lt;ann@example.org&gt;</rdf:li>"));
+    EXPECT_TRUE(xmp.contains("<xmp:CreatorTool>pendrel-export " PENDREL_VERSION "<"));
+    EXPECT_TRUE(xmp.contains("<pdf:Producer>Pendrel " PENDREL_VERSION "<"));
+    const QRegularExpression created("<xmp:CreateDate>([^<]+)<");
+    EXPECT_EQ(QDateTime::fromString(created.match(xmp).captured(1), Qt::ISODate).toUTC(), sent)
+        << xmp.toStdString();
+    EXPECT_EQ(toolOutput("qpdf", {"--show-attachment=note.txt", pdf}), "A note.");
+
+    // A message without a date has none, not the time of the export.
+    const QStringList undated = pdfs.filter("Never dated");
+    ASSERT_EQ(undated.size(), 1);
+    const QString none = toolOutput("pdfinfo", {"-isodates", first + "/" + undated[0]});
+    EXPECT_EQ(infoLine(none, "CreationDate"), "(none)") << none.toStdString();
+    EXPECT_EQ(infoLine(none, "Title"), "Never dated");
 }

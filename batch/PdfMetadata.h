@@ -1,0 +1,43 @@
+#pragma once
+// What a message's PDF says about itself: its title, author, folder and dates
+// in the document information dictionary and, the same, in an XMP metadata
+// stream. Everything comes from the message, never from the moment of the
+// export, so the same message gives the same metadata on every run.
+#include "mail/ItemContent.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+class QPDF;
+
+namespace pendrel::batch {
+
+struct PdfMetadata {
+    QString title;     // the subject
+    QString author;    // "Ann Sender <ann@example.org>"
+    QString subject;   // the folder the message sits in, as --tree mirrors it
+    QDateTime date;    // sent, else received; invalid when the message has none
+    QString messageId; // without angle brackets
+    QString creator;   // "pendrel-export <version>"
+    QString producer;  // "Pendrel <version>"
+};
+
+// The metadata of a message found in `folder` ("archive/Inbox").
+PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder);
+
+// A date as PDF text ("D:20140926012734-03'00'") and as XMP
+// ("2014-09-26T01:27:34-03:00"). A time that carries its offset keeps it; a
+// local time is written in UTC, so the machine's zone never changes the bytes.
+QByteArray pdfDate(const QDateTime& time);
+QString xmpDate(const QDateTime& time);
+
+// The XMP packet of the metadata, as UTF-8.
+QByteArray xmpPacket(const PdfMetadata& metadata);
+
+// Replaces the PDF's document information dictionary and its XMP metadata stream
+// with these (whatever the renderer put there, its creation time among them,
+// is gone). Raises what the PDF library raises.
+void applyMetadata(QPDF& pdf, const PdfMetadata& metadata);
+
+} // namespace pendrel::batch

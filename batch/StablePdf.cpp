@@ -1,0 +1,36 @@
+#include "batch/StablePdf.h"
+
+#include "batch/PdfFiles.h"
+#include "platform/Failure.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace pendrel::batch {
+
+QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
+                     const QList<mail::AttachmentContent>& embedded) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("printout", rendered.constData(),
+                              static_cast<size_t>(rendered.size()));
+        embedFiles(pdf, embedded);
+        applyMetadata(pdf, metadata);
+        // The writer keeps an identifier it finds as the first of the pair: the
+        // renderer's is made from the time, so none is kept.
+        pdf.getTrailer().removeKey("/ID");
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setDeterministicID(true);
+        writer.write();
+        auto buffer = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                          static_cast<qsizetype>(buffer->getSize()));
+    } catch (const std::exception& e) {
+        throw Failure(
+            QStringLiteral("the PDF could not be written: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace pendrel::batch

@@ -1,0 +1,21 @@
+#pragma once
+// The PDF as the run writes it: the rendered page with its metadata and its
+// embedded files, written so that the same message, options and version give
+// the same bytes on every run, with any number of pages rendering at once and
+// after a resume. Nothing of the moment or of the process is left: the
+// renderer's dates and document identifier are replaced, the file identifier is
+// derived from the content, and what the renderer names differently from one
+// process to the next is named from the content instead.
+#include "batch/PdfMetadata.h"
+#include "mail/ItemContent.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace pendrel::batch {
+
+// Raises a Failure when the rendered PDF cannot be read or written.
+QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
+                     const QList<mail::AttachmentContent>& embedded);
+
+} // namespace pendrel::batch
