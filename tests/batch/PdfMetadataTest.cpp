@@ -19,27 +19,31 @@ using namespace pendrel::batch;
 
 namespace {
 
-QByteArray renderedPdf() {
+// A PDF as one run of a renderer gives it: with the time of that run and a
+// document identifier of its own.
+QByteArray rendered(const std::string& time, const std::string& id) {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    QPainter painter(&writer);
-    painter.drawText(100, 100, QStringLiteral("Hello"));
-    painter.end();
-    return bytes;
-}
-
-// The same PDF as another run of the renderer would give it: its own dates and
-// identifier.
-QByteArray renderedAgain(const QByteArray& bytes) {
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Hello"));
+    }
     QPDF pdf;
-    pdf.processMemoryFile("again", bytes.constData(), static_cast<size_t>(bytes.size()));
-    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
-    info.replaceKey("/CreationDate", QPDFObjectHandle::newString("D:20990101000000Z"));
-    info.replaceKey("/ModDate", QPDFObjectHandle::newString("D:20990101000000Z"));
+    pdf.processMemoryFile("rendered", bytes.constData(), static_cast<size_t>(bytes.size()));
+    QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+    info.replaceKey("/Producer", QPDFObjectHandle::newString("Renderer"));
+    info.replaceKey("/CreationDate", QPDFObjectHandle::newString(time));
+    info.replaceKey("/ModDate", QPDFObjectHandle::newString(time));
+    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
+    QPDFObjectHandle ids = QPDFObjectHandle::newArray();
+    ids.appendItem(QPDFObjectHandle::newString(id));
+    ids.appendItem(QPDFObjectHandle::newString(id));
+    pdf.getTrailer().replaceKey("/ID", ids);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
+    writer.setStaticID(true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
@@ -101,9 +105,11 @@ TEST(BatchPdfMetadata, TheWrittenPdfHoldsTheMessagesMetadataAndNoTraceOfTheRende
     mail::AttachmentContent file;
     file.fileName = QStringLiteral("note.txt");
     file.data = "A note.";
-    const QByteArray rendered = renderedPdf();
-    const QByteArray once = stablePdf(rendered, m, {file});
-    EXPECT_EQ(stablePdf(renderedAgain(rendered), m, {file}), once);
+    const QByteArray first = rendered("D:20250101000000Z", "first run");
+    const QByteArray second = rendered("D:20990101000000Z", "second run");
+    const QByteArray once = stablePdf(first, m, {file});
+    EXPECT_TRUE(stablePdf(second, m, {file}) == once)
+        << "the renderer's time or identifier is left";
 
     QPDF pdf;
     pdf.processMemoryFile("stable", once.constData(), static_cast<size_t>(once.size()));
@@ -115,8 +121,8 @@ TEST(BatchPdfMetadata, TheWrittenPdfHoldsTheMessagesMetadataAndNoTraceOfTheRende
     EXPECT_FALSE(once.contains("D:20")) << "a date is left in the file";
 
     m.date = QDateTime(QDate(2024, 1, 1), QTime(10, 0), QTimeZone::utc());
-    const QByteArray dated = stablePdf(rendered, m, {});
-    EXPECT_NE(dated, once);
+    const QByteArray dated = stablePdf(first, m, {});
+    EXPECT_TRUE(dated != once);
     QPDF again;
     again.processMemoryFile("dated", dated.constData(), static_cast<size_t>(dated.size()));
     EXPECT_EQ(infoText(again, "/CreationDate"), "D:20240101100000Z");
