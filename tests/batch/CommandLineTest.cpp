@@ -1045,7 +1045,7 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
     EXPECT_GT(exported, 0); // the resume exported the rest
 
     // A known message's metadata, in the information dictionary and in the XMP.
-    const QStringList rates = pdfs.filter("Rates & _terms_");
+    const QStringList rates = pdfs.filter("Rates/Rates &");
     ASSERT_EQ(rates.size(), 1) << pdfs.join('\n').toStdString();
     const QString pdf = first + "/" + rates[0];
     const QString info = toolOutput("pdfinfo", {"-isodates", "-custom", pdf});
