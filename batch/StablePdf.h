@@ -3,9 +3,10 @@
 // embedded files, written so that the same message, options and version give
 // the same bytes on every run, with any number of pages rendering at once and
 // after a resume. Nothing of the moment or of the process is left: the
-// renderer's dates and document identifier are replaced, the file identifier is
-// derived from the content, and what the renderer names differently from one
-// process to the next is named from the content instead.
+// renderer's dates and document identifier are replaced and the file
+// identifier is derived from the content. The renderer's own output of one page
+// (its font subset tags among it) is the same from any of its processes, so it
+// is kept as it is.
 #include "batch/PdfMetadata.h"
 #include "mail/ItemContent.h"
 

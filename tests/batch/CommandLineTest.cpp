@@ -1069,6 +1069,12 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
         << xmp.toStdString();
     EXPECT_EQ(toolOutput("qpdf", {"--show-attachment=note.txt", pdf}), "A note.");
 
+    // A store's message names its Message-ID as the message file's does, without brackets.
+    const QStringList stored = pdfs.filter("outlook-sample/Inbox/Multiple attachments");
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(infoLine(toolOutput("pdfinfo", {"-custom", first + "/" + stored[0]}), "MessageID"),
+              "003c01cc306e$17006760$45013620$@razzaq@xp.local");
+
     // A message without a date has none, not the time of the export.
     const QStringList undated = pdfs.filter("Never dated");
     ASSERT_EQ(undated.size(), 1);
