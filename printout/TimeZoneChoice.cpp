@@ -35,13 +35,14 @@ QString offsetName(int offsetSeconds) {
     if (offsetSeconds == 0)
         return QStringLiteral("UTC");
     const int magnitude = std::abs(offsetSeconds);
-    QString name = QStringLiteral("UTC%1%2:%3")
-                       .arg(offsetSeconds < 0 ? u'-' : u'+')
-                       .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-                       .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+    const auto twoDigits = [](int n) {
+        return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    };
+    QString name = QStringLiteral("UTC") + (offsetSeconds < 0 ? u'-' : u'+') +
+                   twoDigits(magnitude / 3600) + u':' + twoDigits(magnitude / 60 % 60);
     // Some historical zones kept seconds off the hour; they are shown, not rounded.
     if (magnitude % 60 != 0)
-        name += QStringLiteral(":%1").arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+        name += u':' + twoDigits(magnitude % 60);
     return name;
 }
 
