@@ -275,7 +275,8 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
                QStringLiteral("skipped"), QStringLiteral("already complete"));
         return;
     }
-    const platform::PageDocument page = printout::printoutHtml(content);
+    const platform::PageDocument page =
+        printout::printoutHtml(content, QLocale(), {}, {}, o.timeZone);
     if (stopSeen(*stop_))
         return;
     pending.notes = page.notes;

@@ -70,6 +70,14 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
                 o.allItems = value == QStringLiteral("all");
             else if (error.isEmpty())
                 error = QStringLiteral("--items takes mail or all, not \"%1\"").arg(value);
+        } else if (isOption(a, QStringLiteral("--timezone"))) {
+            takeValue(arguments, i, a, QStringLiteral("--timezone"), &value, &error);
+            if (const auto choice = printout::timeZoneChoiceNamed(value))
+                o.timeZone = *choice;
+            else if (error.isEmpty())
+                error = QStringLiteral("--timezone takes local, utc or a zone name such as "
+                                       "Europe/Berlin, not \"%1\"")
+                            .arg(value);
         } else if (isOption(a, QStringLiteral("--jobs"), QStringLiteral("-j"))) {
             takeValue(arguments, i, a, QStringLiteral("--jobs"), &value, &error);
             bool number = false;
@@ -114,6 +122,8 @@ QString helpText() {
         "                           save: also write them beside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments,\n"
         "                           tasks, notes and lists too, each as its kind prints\n"
+        "      --timezone ZONE      print times in local, utc or an IANA zone\n"
+        "                           (Europe/Berlin); default: as each message was written\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --report FILE        a CSV line for every item: source, folder, subject,\n"

@@ -1,5 +1,7 @@
 #pragma once
 // The command line of pendrel-export.
+#include "printout/TimeZoneChoice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,9 @@ struct Options {
     int jobs = 1;
     bool quiet = false;
     QString report;
+    // The clock each message's time is printed by: by default the one the
+    // message was written with, so a page shows the sender's own time.
+    printout::TimeZoneChoice timeZone{printout::TimeZoneChoice::Kind::AsWritten, {}};
     bool help = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace pendrel::mail {
 
@@ -43,6 +44,13 @@ struct ItemContent {
     // Local times; null when the item records none.
     QDateTime sentOn;
     QDateTime receivedTime;
+    // The offset from UTC, in seconds, that the sender's clock was set to when
+    // the message was written (a Date header's "-0300"); nullopt when the item
+    // does not say, as a stored item keeps only the instant.
+    std::optional<int> sentOffset;
+    // The Date header as written when no time can be read from it (sentOn is
+    // then null): printed as it stands rather than left out.
+    QString sentAsWritten;
     // The same text as Item::Body().
     QString plainBody;
     // The HTML body as stored, and the character set it was written in (from the

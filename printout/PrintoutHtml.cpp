@@ -43,8 +43,17 @@ QString sentText(const QDateTime& when, const QLocale& locale) {
            locale.toString(when.time(), timeFormat);
 }
 
+QString sentLine(const mail::ItemContent& item, const QLocale& locale, const TimeZoneChoice& zone) {
+    if (!item.sentOn.isValid())
+        return item.sentAsWritten.trimmed();
+    const QDateTime shown = onChosenClock(item.sentOn, item.sentOffset, zone);
+    return sentText(shown, locale) + QStringLiteral(" (") + offsetName(shown.offsetFromUtc()) +
+           u')';
+}
+
 platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale& locale,
-                                    PictureLimits limits, TextLimits textLimits) {
+                                    PictureLimits limits, TextLimits textLimits,
+                                    const TimeZoneChoice& zone) {
     PagePictures pictures(item.attachments, limits);
     QString body;
     QStringList notes;
@@ -115,8 +124,8 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
     };
     if (item.kind.isEmpty()) {
         line(QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress));
-        if (item.sentOn.isValid())
-            line(QStringLiteral("Sent:"), sentText(item.sentOn, locale));
+        if (const QString sent = sentLine(item, locale, zone); !sent.isEmpty())
+            line(QStringLiteral("Sent:"), sent);
         if (!item.to.trimmed().isEmpty())
             line(QStringLiteral("To:"), item.to.trimmed());
         if (!item.cc.trimmed().isEmpty())

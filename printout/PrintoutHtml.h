@@ -9,6 +9,7 @@
 #include "platform/PageDocument.h"
 #include "printout/PagePictures.h"
 #include "printout/PrintedText.h"
+#include "printout/TimeZoneChoice.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,14 +26,21 @@ inline const QString kFontStack =
                    "\"Noto Sans CJK SC\", \"Noto Sans Arabic\", \"Noto Color Emoji\", sans-serif");
 
 // The whole printout of an item, with the pictures it shows. Dates are written in
-// `locale`. Pictures beyond `limits` are named on a "Pictures not shown:" line. A
-// body or a header line longer than `textLimits` prints in part, with a note on the
-// page and in the document's notes, and comes whole in its partlyPrinted files.
+// `locale`, the sent time on the clock `zone` chooses, naming its offset. Pictures beyond `limits`
+// are named on a "Pictures not shown:" line. A body or a header line longer than `textLimits`
+// prints in part, with a note on the page and in the document's notes, and comes whole in its
+// partlyPrinted files.
 platform::PageDocument printoutHtml(const mail::ItemContent& item,
                                     const QLocale& locale = QLocale(), PictureLimits limits = {},
-                                    TextLimits textLimits = {});
+                                    TextLimits textLimits = {}, const TimeZoneChoice& zone = {});
 
-// The "Sent" line's text: the long date and the short time of the locale.
+// A time's text: the long date and the short time of the locale, as `when` stands.
 QString sentText(const QDateTime& when, const QLocale& locale = QLocale());
+
+// The "Sent" line of an item: its time on the chosen clock with the offset named
+// ("Friday, 26 September 2014 01:27 (UTC-03:00)"), else the Date header as written
+// when no time could be read from it; empty when the item records neither.
+QString sentLine(const mail::ItemContent& item, const QLocale& locale = QLocale(),
+                 const TimeZoneChoice& zone = {});
 
 } // namespace pendrel::printout

@@ -2,6 +2,7 @@
 
 #include "mail/TextDecoding.h"
 #include "outlook/store/BodyText.h"
+#include "outlook/store/HeaderDate.h"
 #include "outlook/store/PropertyTags.h"
 #include "outlook/store/pst/StoredValues.h"
 
@@ -74,6 +75,17 @@ QDateTime receivedTimeOf(const MessageProperties& message) {
     return time ? pst::fromFileTime(*time) : QDateTime();
 }
 
+std::optional<int> writtenOffsetOf(const MessageProperties& message, const QDateTime& sent) {
+    if (!sent.isValid())
+        return std::nullopt;
+    const QDateTime written = headerDate(textOf(message, tags::kTransportMessageHeaders));
+    // Headers that name another instant (a message saved again, or headers of
+    // another message) say nothing of this one's clock.
+    if (!written.isValid() || written.toSecsSinceEpoch() != sent.toSecsSinceEpoch())
+        return std::nullopt;
+    return written.offsetFromUtc();
+}
+
 QString bodyTextOf(const MessageProperties& message) {
     if (auto plain = message.plainBody())
         return *plain;
@@ -130,6 +142,7 @@ mail::ItemContent itemContentOf(const MessageProperties& message) {
     content.cc = displayLine(message, tags::kDisplayCc, tags::kRecipientCc);
     if (const auto sent = message.clientSubmitTime())
         content.sentOn = pst::fromFileTime(*sent);
+    content.sentOffset = writtenOffsetOf(message, content.sentOn);
     content.receivedTime = receivedTimeOf(message);
     content.plainBody = bodyTextOf(message);
     if (auto html = message.htmlBody()) {

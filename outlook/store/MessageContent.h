@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace pendrel::outlook {
 
@@ -20,6 +21,10 @@ QString senderAddressOf(const MessageProperties& message);
 QString senderAddressTypeOf(const MessageProperties& message);
 // When the item arrived, else when it was sent; null when it records neither.
 QDateTime receivedTimeOf(const MessageProperties& message);
+// The offset from UTC the message was written with: its Internet headers' Date,
+// when that names the instant `sent` (stored times are kept in UTC); nullopt
+// otherwise.
+std::optional<int> writtenOffsetOf(const MessageProperties& message, const QDateTime& sent);
 // The plain text body, else the HTML body as text, else the RTF body as text.
 QString bodyTextOf(const MessageProperties& message);
 // The character set the HTML body is written in: the one its stored form fixes,

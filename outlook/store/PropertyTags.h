@@ -8,6 +8,7 @@ namespace pendrel::outlook::tags {
 constexpr uint32_t kMessageClass = 0x001a;
 constexpr uint32_t kSubject = 0x0037;
 constexpr uint32_t kClientSubmitTime = 0x0039;
+constexpr uint32_t kTransportMessageHeaders = 0x007d;
 constexpr uint32_t kSentRepresentingName = 0x0042;
 constexpr uint32_t kSentRepresentingAddressType = 0x0064;
 constexpr uint32_t kSentRepresentingAddress = 0x0065;

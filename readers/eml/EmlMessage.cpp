@@ -267,8 +267,17 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     }
     content.to = addressList(g_mime_message_get_to(message.get()));
     content.cc = addressList(g_mime_message_get_cc(message.get()));
-    if (GDateTime* date = g_mime_message_get_date(message.get()))
+    if (GDateTime* date = g_mime_message_get_date(message.get())) {
         content.sentOn = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date)).toLocalTime();
+        // The sender's own clock, which the printout shows by default.
+        content.sentOffset =
+            static_cast<int>(g_date_time_get_utc_offset(date) / G_TIME_SPAN_SECOND);
+    } else {
+        // A Date header that names no time GMime can read is still what the
+        // sender wrote: kept to be printed as it stands.
+        content.sentAsWritten =
+            fromUtf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "Date")).trimmed();
+    }
     content.receivedTime = content.sentOn;
     Walk walk{&content, unicodeFile, {}, {}};
     g_mime_message_foreach(message.get(), visitPart, &walk);

@@ -32,8 +32,14 @@ struct Outcome {
     QString err;
 };
 
-Outcome runExport(const QStringList& arguments) {
+// machineZone: the TZ the program runs with, when not this test's own.
+Outcome runExport(const QStringList& arguments, const QString& machineZone = {}) {
     QProcess process;
+    if (!machineZone.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TZ", machineZone);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
     process.waitForFinished(300000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -727,11 +733,57 @@ TEST(BatchCommandLine, AllItemsPrintsContactsAndAppointmentsAsTheirKinds) {
     EXPECT_TRUE(lines.contains(",left out,not mail: appointment")) << lines.toStdString();
 }
 
+// The sent time prints by the sender's clock, or the one chosen, and names its
+// zone, whatever zone the machine is set to; a stored item keeps the offset of
+// its Internet headers' Date; a Date that cannot be read prints as written.
+TEST(BatchCommandLine, SentTimesNameTheirZoneWhateverTheMachinesZone) {
+    test::TempFolder t;
+    t.write("mail/late.eml",
+            message("Late night", {})
+                .replace("Mon, 1 Jan 2024 10:00:00 +0000", "Fri, 26 Sep 2014 01:27:34 -0300"));
+    t.write("mail/odd.eml",
+            message("Odd date", {})
+                .replace("Mon, 1 Jan 2024 10:00:00 +0000", "the day after the storm"));
+    const auto printed = [&](const QString& out, const QString& subject) {
+        const QStringList pdfs = QDir(out).entryList({subject + "_*.pdf"}, QDir::Files, QDir::Name);
+        QStringList texts;
+        for (const QString& pdf : pdfs)
+            texts << pdfText(out + "/" + pdf);
+        return texts;
+    };
+    const QString tokyo = "Asia/Tokyo";
+    const Outcome written = runExport({t.file("mail"), kFixtures + "/pst/outlook-sample.pst",
+                                       "--output", t.file("written"), "--quiet"},
+                                      tokyo);
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_TRUE(printed(t.file("written"), "Late night").join("").contains("01:27 (UTC-03:00)"));
+    EXPECT_TRUE(
+        printed(t.file("written"), "Odd date").join("").contains("the day after the storm"));
+    // Received in the Inbox with the sender's Date; its copy in Sent Items has no
+    // headers, so prints in UTC, said as such.
+    const QStringList pst = printed(t.file("written"), "Multiple attachments");
+    ASSERT_EQ(pst.size(), 2);
+    EXPECT_EQ(pst.filter("04:51 (UTC+05:00)").size(), 1) << pst.join("\n").toStdString();
+    EXPECT_EQ(pst.filter("23:51 (UTC)").size(), 1) << pst.join("\n").toStdString();
+
+    for (const auto& [zone, shown] :
+         {std::pair<QString, QString>{"utc", "04:27 (UTC)"}, {"local", "13:27 (UTC+09:00)"}}) {
+        const QString out = t.file("in-" + zone);
+        const Outcome run = runExport(
+            {t.file("mail/late.eml"), "--output", out, "--quiet", "--timezone", zone}, tokyo);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(printed(out, "Late night").join("").contains(shown)) << zone.toStdString();
+    }
+}
+
 TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
     const Outcome none = runExport({});
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_TRUE(none.err.contains("--help"));
     EXPECT_EQ(runExport({"a.pst", "--output", "o", "--attachments", "zip"}).exitCode, 2);
+    const Outcome zone = runExport({"a.pst", "--output", "o", "--timezone", "Mars/Olympus"});
+    EXPECT_EQ(zone.exitCode, 2);
+    EXPECT_TRUE(zone.err.contains("--timezone")) << zone.err.toStdString();
     const Outcome help = runExport({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: pendrel-export [options] SOURCE... --output DIR"));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace pendrel::batch;
+using pendrel::printout::TimeZoneChoice;
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(BatchNaming, ATakenNameGetsASuffixThatFits) {
 TEST(BatchOptions, ReadsEveryOption) {
     const ParsedOptions p =
         parseOptions({"a.pst", "--output", "out", "--tree", "--resume", "--attachments=embed", "-j",
-                      "3", "--quiet", "--report", "r.csv", "b.mbox"},
+                      "3", "--quiet", "--report", "r.csv", "--timezone", "Europe/Berlin", "b.mbox"},
                      8);
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
     EXPECT_EQ(p.options.sources, QStringList({"a.pst", "b.mbox"}));
@@ -134,11 +135,18 @@ TEST(BatchOptions, ReadsEveryOption) {
     EXPECT_EQ(p.options.jobs, 3);
     EXPECT_TRUE(p.options.quiet);
     EXPECT_EQ(p.options.report, "r.csv");
+    EXPECT_EQ(p.options.timeZone.kind, TimeZoneChoice::Kind::Zone);
+    EXPECT_EQ(p.options.timeZone.zone.id(), "Europe/Berlin");
+    EXPECT_EQ(parseOptions({"a", "-o", "o", "--timezone=UTC"}, 1).options.timeZone.kind,
+              TimeZoneChoice::Kind::Utc);
+    EXPECT_EQ(parseOptions({"a", "-o", "o", "--timezone", "local"}, 1).options.timeZone.kind,
+              TimeZoneChoice::Kind::Local);
 
     const ParsedOptions defaults = parseOptions({"-o", "out", "--", "--odd-name.eml"}, 4);
     EXPECT_TRUE(defaults.error.isEmpty());
     EXPECT_EQ(defaults.options.jobs, 4);
     EXPECT_EQ(defaults.options.attachments, AttachmentMode::List);
+    EXPECT_EQ(defaults.options.timeZone.kind, TimeZoneChoice::Kind::AsWritten);
     EXPECT_EQ(defaults.options.sources, QStringList({"--odd-name.eml"}));
 }
 
@@ -150,6 +158,8 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
                                     {"a.pst", "-o", "out", "--attachments", "zip"},
                                     {"a.pst", "-o", "out", "--jobs", "0"},
                                     {"a.pst", "-o", "out", "--jobs", "many"},
+                                    {"a.pst", "-o", "out", "--timezone", "Mars/Olympus"},
+                                    {"a.pst", "-o", "out", "--timezone", ""},
                                     {"a.pst", "-o", "out", "--colour"}};
     for (const QStringList& arguments : bad)
         EXPECT_FALSE(parseOptions(arguments, 2).error.isEmpty())
@@ -160,7 +170,7 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
 TEST(BatchOptions, HelpNamesEveryOption) {
     const QString help = helpText();
     for (const char* option : {"--output", "--tree", "--resume", "--attachments", "--jobs",
-                               "--quiet", "--report", "--help", "Exit status"})
+                               "--quiet", "--report", "--timezone", "--help", "Exit status"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_LT(help.count('\n'), 40);
 }

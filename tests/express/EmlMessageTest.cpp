@@ -74,6 +74,26 @@ TEST(EmlMessageTest, APlainMessageKeepsItsTextAndAMissingFileFails) {
     EXPECT_THROW(readers::readEmlMessage(folder.file("missing.eml")), Failure);
 }
 
+// The Date header keeps the sender's offset; one that names no readable time is
+// kept as written, and a message without one has neither.
+TEST(EmlMessageTest, TheDateKeepsItsOffsetOrItsTextAsWritten) {
+    const auto dated = readers::readEmlMessageData(
+        "Subject: d\r\nDate: Fri, 26 Sep 2014 01:27:34 -0300\r\n\r\nx\r\n", "d.eml");
+    EXPECT_EQ(dated.sentOn.toUTC(), QDateTime(QDate(2014, 9, 26), QTime(4, 27, 34), Qt::UTC));
+    EXPECT_EQ(dated.sentOffset, -3 * 3600);
+    EXPECT_TRUE(dated.sentAsWritten.isEmpty());
+
+    const auto unread = readers::readEmlMessageData(
+        "Subject: d\r\nDate: the day after the storm\r\n\r\nx\r\n", "d.eml");
+    EXPECT_FALSE(unread.sentOn.isValid());
+    EXPECT_EQ(unread.sentOffset, std::nullopt);
+    EXPECT_EQ(unread.sentAsWritten, "the day after the storm");
+
+    const auto undated = readers::readEmlMessageData("Subject: d\r\n\r\nx\r\n", "d.eml");
+    EXPECT_FALSE(undated.sentOn.isValid());
+    EXPECT_TRUE(undated.sentAsWritten.isEmpty());
+}
+
 // A text part nested deeper than the MIME parser goes (1,024 levels) still prints,
 // decoded, without the thousands of boundaries around it.
 TEST(EmlMessageTest, TheTextOfAMessageNestedThousandsDeepIsPrinted) {

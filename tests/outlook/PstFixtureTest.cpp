@@ -225,6 +225,10 @@ TEST_F(PstFixtureTest, BodiesInEveryFormAndWhatAPrintoutNeeds) {
     EXPECT_EQ(htmlContent.to, "saqib.razzaq@xp.local");
     EXPECT_EQ(htmlContent.sentOn.toUTC(),
               QDateTime(QDate(2011, 6, 21), QTime(23, 49, 21), Qt::UTC));
+    // Received, it keeps the Date its sender wrote; the copy in Sent Items has no
+    // Internet headers, so no clock of its own.
+    EXPECT_EQ(htmlContent.sentOffset, 5 * 3600);
+    EXPECT_EQ(mailNamed(root, "Sent Items", "HTML body")->content().sentOffset, std::nullopt);
     ASSERT_EQ(htmlContent.attachments.size(), 12);
     EXPECT_EQ(htmlContent.attachments[0].fileName, "image001.png");
     EXPECT_EQ(htmlContent.attachments[0].contentId, "image001.png@01CC3097.BF0BAC70");

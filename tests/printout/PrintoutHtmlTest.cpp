@@ -4,12 +4,15 @@
 #include "PdfProbe.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
 using mail::AttachmentContent;
 using mail::ItemContent;
 using printout::printoutHtml;
+using printout::TimeZoneChoice;
 
 namespace {
 
@@ -19,7 +22,7 @@ ItemContent sampleItem() {
     item.senderName = "Ann Example";
     item.senderEmailAddress = "ann@example.com";
     item.to = "Bob; Carol";
-    item.sentOn = QDateTime(QDate(2011, 6, 7), QTime(14, 5));
+    item.sentOn = QDateTime(QDate(2011, 6, 7), QTime(14, 5), Qt::UTC);
     item.plainBody = "Hello Bob,\r\nthe figures are attached.";
     return item;
 }
@@ -46,9 +49,11 @@ TEST(PrintoutHeader, ShowsTheMessageLinesInOrder) {
     item.cc = "Dave";
     item.attachments = {picture("figures.png", ""), {"", "", "", {}, true, "Minutes of May"}};
     EXPECT_EQ(
-        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom)).html),
+        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom), {}, {},
+                                 {TimeZoneChoice::Kind::Utc, {}})
+                        .html),
         QStringList({"From: Ann Example &lt;ann@example.com&gt;",
-                     "Sent: Tuesday, 7 June 2011 14:05", "To: Bob; Carol", "Cc: Dave",
+                     "Sent: Tuesday, 7 June 2011 14:05 (UTC)", "To: Bob; Carol", "Cc: Dave",
                      "Subject: Quarterly figures", "Attachments: figures.png; Minutes of May"}));
 }
 
@@ -61,6 +66,65 @@ TEST(PrintoutHeader, LeavesOutWhatTheItemDoesNotHave) {
               QStringList({"From: ann@example.com", "Subject: Quarterly figures"}));
     item.senderName = item.senderEmailAddress = "ann@example.com";
     EXPECT_EQ(headerLines(printoutHtml(item).html).first(), "From: ann@example.com");
+}
+
+// The zone this process's local time follows, for as long as it lives.
+class LocalZone {
+public:
+    explicit LocalZone(const QByteArray& zone)
+        : before_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            qputenv("TZ", before_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray before_;
+    bool had_;
+};
+
+// The sent time as the sender's clock showed it, in UTC, in a named zone or on
+// this machine's clock; each names its offset, so the page never leaves the zone
+// to be guessed.
+TEST(PrintoutSentTime, EveryClockNamesItsOffset) {
+    ItemContent item = sampleItem();
+    item.sentOn = QDateTime(QDate(2014, 9, 26), QTime(4, 27, 34), Qt::UTC);
+    item.sentOffset = -3 * 3600;
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    const auto sent = [&](TimeZoneChoice zone) { return printout::sentLine(item, english, zone); };
+    using Kind = TimeZoneChoice::Kind;
+    EXPECT_EQ(sent({Kind::AsWritten, {}}), "Friday, 26 September 2014 01:27 (UTC-03:00)");
+    EXPECT_EQ(sent({Kind::Utc, {}}), "Friday, 26 September 2014 04:27 (UTC)");
+    // Summer time in Berlin; a zone half an hour off the hour; a day later in Tokyo.
+    EXPECT_EQ(sent({Kind::Zone, QTimeZone("Europe/Berlin")}),
+              "Friday, 26 September 2014 06:27 (UTC+02:00)");
+    EXPECT_EQ(sent({Kind::Zone, QTimeZone("Asia/Kolkata")}),
+              "Friday, 26 September 2014 09:57 (UTC+05:30)");
+    {
+        const LocalZone tokyo("Asia/Tokyo");
+        EXPECT_EQ(sent({Kind::Local, {}}), "Friday, 26 September 2014 13:27 (UTC+09:00)");
+        // The windows' printout is the default, on this machine's clock.
+        const QString html = printoutHtml(item, english).html;
+        EXPECT_TRUE(html.contains("13:27 (UTC+09:00)")) << html.toStdString();
+        // Without a written offset, "as written" is UTC, said as such.
+        item.sentOffset.reset();
+        EXPECT_EQ(sent({Kind::AsWritten, {}}), "Friday, 26 September 2014 04:27 (UTC)");
+    }
+}
+
+// A Date header with no time that can be read prints as it was written.
+TEST(PrintoutSentTime, AnUnreadableDateIsPrintedAsWritten) {
+    ItemContent item = sampleItem();
+    item.sentOn = {};
+    item.sentAsWritten = "the day after the storm <b>";
+    EXPECT_TRUE(
+        headerLines(printoutHtml(item).html).contains("Sent: the day after the storm &lt;b&gt;"));
 }
 
 // A contact, an appointment or a task shows its own lines instead of a message's,

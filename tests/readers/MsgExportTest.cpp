@@ -32,8 +32,9 @@ TEST(MsgExportTest, EachFixturePrintsItsLinesBodyAndAttachments) {
         const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
         QStringList expected = {content.subject.simplified(), content.senderName,
                                 content.to.simplified(), content.plainBody.simplified().left(60)};
-        if (content.sentOn.isValid())
-            expected << printout::sentText(content.sentOn);
+        // The sent time by the clock pendrel-export prints by default, its zone named.
+        expected << printout::sentLine(content, QLocale(),
+                                       {printout::TimeZoneChoice::Kind::AsWritten, {}});
         for (const mail::AttachmentContent& attachment : content.attachments) {
             expected << (attachment.embeddedItem && attachment.fileName.isEmpty()
                              ? attachment.embeddedSubject

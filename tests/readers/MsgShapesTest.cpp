@@ -52,7 +52,12 @@ CompoundEntry recipient(int number, quint32 kind, const Entries& texts) {
 // 2024-03-01 12:00:00 UTC as a FILETIME.
 constexpr quint64 kSent = (1709294400ULL + 11644473600ULL) * 10000000ULL;
 
-QByteArray shapedMessage() {
+// Internet headers whose Date, folded and with the zone's name beside it, is
+// kSent on the clock of UTC+01:00.
+const QByteArray kHeaders = "Received: from a by b; Fri, 1 Mar 2024 11:00:05 +0000\r\n"
+                            "Date: Fri, 1 Mar 2024\r\n 13:00:00 +0100 (CET)\r\n\r\n";
+
+QByteArray shapedMessage(const QByteArray& headers = kHeaders) {
     const Entries attachedMessage = {
         propertyStream(24, {}),
         text("0037001F", unicode(QStringLiteral("Minutes of the meeting"))),
@@ -61,6 +66,7 @@ QByteArray shapedMessage() {
         // Code page 1252 for the 8-bit texts; no display lines.
         propertyStream(32, {{0x3ffd0003, 1252}, {0x00390040, kSent}}),
         text("0037001E", "Caf\xe9 report"),
+        text("007D001E", headers),
         text("0C1A001F", unicode(QStringLiteral("Zo\u00eb Writer"))),
         text("0C1F001E", "zoe@example.com"),
         text("10130102", "<html><body><p>Gr\xfc\xdf"
@@ -81,6 +87,18 @@ QByteArray shapedMessage() {
     });
 }
 
+// Headers whose Date names another instant, or that have none above the body,
+// say nothing of the clock the message was sent by.
+TEST(MsgShapesTest, OnlyADateOfTheSameInstantGivesTheWrittenOffset) {
+    for (const QByteArray& headers :
+         {QByteArray("Date: Fri, 1 Mar 2024 13:00:00 +0000\r\n\r\n"),
+          QByteArray("Subject: x\r\n\r\nDate: Fri, 1 Mar 2024 13:00:00 +0100\r\n")}) {
+        const auto content = readers::readMsgData(shapedMessage(headers), QStringLiteral("s.msg"));
+        EXPECT_TRUE(content.sentOn.isValid());
+        EXPECT_EQ(content.sentOffset, std::nullopt) << headers.toStdString();
+    }
+}
+
 TEST(MsgShapesTest, ReadsWhatTheFixturesDoNotShow) {
     const QByteArray bytes = shapedMessage();
     const TempFolder folder;
@@ -93,6 +111,7 @@ TEST(MsgShapesTest, ReadsWhatTheFixturesDoNotShow) {
         EXPECT_EQ(content.to, QStringLiteral("Ann; Cy"));
         EXPECT_EQ(content.cc, QStringLiteral("bob@example.com"));
         EXPECT_EQ(content.sentOn.toUTC(), QDateTime::fromSecsSinceEpoch(1709294400, Qt::UTC));
+        EXPECT_EQ(content.sentOffset, 3600);
         // No plain body: the HTML body's text, in the message's code page.
         EXPECT_EQ(content.htmlCharset, "windows-1252");
         EXPECT_EQ(content.plainBody.trimmed(), QStringLiteral("Gr\u00fc\u00dfe"));
