@@ -92,7 +92,11 @@ PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder) 
     else
         metadata.author = QStringLiteral("%1 <%2>").arg(name, address);
     metadata.subject = folder;
-    metadata.date = content.sentOn.isValid() ? content.sentOn : content.receivedTime;
+    // The sender's own clock when the message says what it was set to.
+    metadata.date = content.sentOn.isValid() && content.sentOffset
+                        ? content.sentOn.toOffsetFromUtc(*content.sentOffset)
+                    : content.sentOn.isValid() ? content.sentOn
+                                               : content.receivedTime;
     metadata.messageId = content.messageId;
     metadata.creator = QStringLiteral("pendrel-export " PENDREL_VERSION);
     metadata.producer = QStringLiteral("Pendrel " PENDREL_VERSION);

@@ -1108,9 +1108,12 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
     EXPECT_EQ(infoLine(info, "Creator"), "pendrel-export " PENDREL_VERSION);
     EXPECT_EQ(infoLine(info, "Producer"), "Pendrel " PENDREL_VERSION);
     const QDateTime sent(QDate(2014, 9, 26), QTime(4, 27, 34), QTimeZone::utc());
-    for (const char* key : {"CreationDate", "ModDate"})
+    for (const char* key : {"CreationDate", "ModDate"}) {
         EXPECT_EQ(QDateTime::fromString(infoLine(info, key), Qt::ISODate).toUTC(), sent)
             << key << ": " << info.toStdString();
+        // On the sender's own clock, as the message gives it.
+        EXPECT_TRUE(infoLine(info, key).endsWith("-03")) << key << ": " << info.toStdString();
+    }
     const QString xmp = toolOutput("pdfinfo", {"-meta", pdf});
     EXPECT_TRUE(xmp.contains(">Rates &amp; &lt;terms&gt;</rdf:li>")) << xmp.toStdString();
     EXPECT_TRUE(xmp.contains("<rdf:li>Ann Sender &lt;ann@example.org&gt;</rdf:li>"));
