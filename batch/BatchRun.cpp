@@ -9,6 +9,7 @@
 #include "printout/PrintoutHtml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace pendrel::batch {
@@ -38,6 +39,7 @@ struct BatchRun::Pending {
     // What the printout shows only in part, whole, to be embedded in the PDF.
     QList<mail::AttachmentContent> wholeTexts;
     PdfMetadata metadata;
+    ReportFacts facts;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -54,7 +56,7 @@ void BatchRun::say(const QString& line) {
 
 void BatchRun::record(qint64 line, const QString& source, const QString& folder,
                       const QString& subject, const QString& pdf, const QString& status,
-                      const QString& reason) {
+                      const QString& reason, const ReportFacts& facts) {
     const auto tell = [&] {
         const QString where =
             folder.isEmpty() ? source : source + QStringLiteral(" (") + folder + QLatin1Char(')');
@@ -84,7 +86,7 @@ void BatchRun::record(qint64 line, const QString& source, const QString& folder,
         // However quiet the run, every loss is said.
         tell();
     }
-    report_->add(line, {source, folder, subject, pdf, status, reason});
+    report_->add(line, {source, folder, subject, pdf, status, reason, facts});
     bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
 }
 
@@ -241,6 +243,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     pending.folder = message.folder;
     pending.subject = content.subject;
     pending.metadata = metadataOf(content, message.folder);
+    pending.facts = messageFacts(content, pending.metadata);
     pending.path = names_.reserve(pdfPath(output_, message.folder, o.tree, content.subject, number),
                                   pdfexport::kMaxFileNameBytes);
     const QFileInfo where(pending.path);
@@ -267,12 +270,16 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         folder = openFolder(pending.relativeFolder, &reason);
     if (!reason.isEmpty()) {
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-               QStringLiteral("failed"), reason);
+               QStringLiteral("failed"), reason, pending.facts);
         return;
     }
     if (o.resume && isCompletePdf(folder, pending.name)) {
+        // The line says what the file holds, as the run that wrote it did.
+        QFile done(pending.path);
+        if (done.open(QIODevice::ReadOnly))
+            addPdfFacts(pending.facts, done.readAll());
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-               QStringLiteral("skipped"), QStringLiteral("already complete"));
+               QStringLiteral("skipped"), QStringLiteral("already complete"), pending.facts);
         return;
     }
     const platform::PageDocument page =
@@ -314,7 +321,7 @@ QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& fold
 void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& failure) {
     const auto failed = [&](const QString& reason) {
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-               QStringLiteral("failed"), reason);
+               QStringLiteral("failed"), reason, pending.facts);
     };
     if (!failure.isEmpty())
         return failed(failure);
@@ -324,7 +331,7 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     if (mode == AttachmentMode::Embed)
         embedded += pending.attachments;
     try {
-        pdf = stablePdf(pdf, pending.metadata, embedded);
+        pdf = stablePdf(pdf, pending.metadata, embedded, settings_.options.pageNumbers);
     } catch (const Failure& f) {
         return failed(f.description());
     }
@@ -348,8 +355,10 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
             removeFile(folder, name);
         return failed(reason);
     }
+    ReportFacts facts = pending.facts;
+    addPdfFacts(facts, pdf);
     record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-           QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")));
+           QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")), facts);
 }
 
 } // namespace pendrel::batch

@@ -8,6 +8,7 @@
 #include "batch/PdfFiles.h"
 #include "batch/Progress.h"
 #include "batch/RenderPool.h"
+#include "batch/ReportFields.h"
 #include "batch/SourceScan.h"
 
 #include <QElapsedTimer>
@@ -54,7 +55,8 @@ private:
     OpenFolder openFolder(const QString& relative, QString* reason);
     bool stopSeen(const std::atomic<bool>& stop);
     void record(qint64 line, const QString& source, const QString& folder, const QString& subject,
-                const QString& pdf, const QString& status, const QString& reason);
+                const QString& pdf, const QString& status, const QString& reason,
+                const ReportFacts& facts = {});
     void say(const QString& line);
 
     RunSettings settings_;

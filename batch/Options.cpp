@@ -45,6 +45,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             o.tree = true;
         } else if (isOption(a, QStringLiteral("--resume"))) {
             o.resume = true;
+        } else if (isOption(a, QStringLiteral("--page-numbers"))) {
+            o.pageNumbers = true;
         } else if (isOption(a, QStringLiteral("--quiet"), QStringLiteral("-q"))) {
             o.quiet = true;
         } else if (isOption(a, QStringLiteral("--output"), QStringLiteral("-o"))) {
@@ -124,11 +126,13 @@ QString helpText() {
         "                           tasks, notes and lists too, each as its kind prints\n"
         "      --timezone ZONE      print times in local, utc or an IANA zone\n"
         "                           (Europe/Berlin); default: as each message was written\n"
+        "      --page-numbers       \"Page N of M\" at the foot of every page\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
-        "      --report FILE        a CSV line for every item: source, folder, subject,\n"
-        "                           pdf, status (exported, skipped, left out, failed),\n"
-        "                           reason (\"not mail: contact\", \"given twice: ...\")\n"
+        "      --report FILE        a CSV line (JSON Lines for FILE.jsonl) for every item:\n"
+        "                           source, folder, subject, pdf, status (exported,\n"
+        "                           skipped, left out, failed), reason, then the message's\n"
+        "                           id, date, from, to, the PDF's pages and SHA-256, ...\n"
         "  -h, --help               show this text\n"
         "\n"
         "Every item ends exported, already there, left out on purpose or failed, and\n"

@@ -18,6 +18,8 @@ struct Options {
     // Contacts, appointments, tasks, notes and distribution lists too, each
     // printed as its kind; by default only mail, as the windows export it.
     bool allItems = false;
+    // "Page N of M" at the foot of every page of each PDF.
+    bool pageNumbers = false;
     int jobs = 1;
     bool quiet = false;
     QString report;

@@ -1,5 +1,10 @@
 #include "batch/Report.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace pendrel::batch {
 
 QString csvField(const QString& text) {
@@ -22,7 +27,10 @@ Report::Report(const QString& path) {
         error_ = file_.errorString();
         return;
     }
-    file_.write("source,folder,subject,pdf,status,reason\r\n");
+    json_ = QFileInfo(path).suffix().compare(QStringLiteral("jsonl"), Qt::CaseInsensitive) == 0;
+    if (!json_)
+        file_.write("source,folder,subject,pdf,status,reason,message_id,date,from,to,pages,"
+                    "pdf_sha256,original_sha256,attachments,bates_first,bates_last\r\n");
     file_.flush();
 }
 
@@ -49,14 +57,76 @@ void Report::finish() {
     held_.clear();
 }
 
+namespace {
+
+// The cells of a line, in the heading's order; pages and the attachments'
+// count are numbers, "" where there is no message or no PDF.
+QStringList csvCells(const ReportLine& line) {
+    const ReportFacts& f = line.facts;
+    return {line.source,
+            line.folder,
+            line.subject,
+            line.pdf,
+            line.status,
+            line.reason,
+            f.messageId,
+            f.date,
+            f.from,
+            f.to,
+            f.pages > 0 ? QString::number(f.pages) : QString(),
+            f.pdfSha256,
+            f.originalSha256,
+            f.message ? QString::number(f.attachments.size()) : QString(),
+            f.batesFirst,
+            f.batesLast};
+}
+
+// The same fields by the same names; "attachments" lists each attachment
+// (null for a line of no message), "pages" is null where there is no PDF.
+QByteArray jsonLine(const ReportLine& line) {
+    const ReportFacts& f = line.facts;
+    QJsonObject o;
+    o[QStringLiteral("source")] = line.source;
+    o[QStringLiteral("folder")] = line.folder;
+    o[QStringLiteral("subject")] = line.subject;
+    o[QStringLiteral("pdf")] = line.pdf;
+    o[QStringLiteral("status")] = line.status;
+    o[QStringLiteral("reason")] = line.reason;
+    o[QStringLiteral("message_id")] = f.messageId;
+    o[QStringLiteral("date")] = f.date;
+    o[QStringLiteral("from")] = f.from;
+    o[QStringLiteral("to")] = f.to;
+    o[QStringLiteral("pages")] = f.pages > 0 ? QJsonValue(f.pages) : QJsonValue();
+    o[QStringLiteral("pdf_sha256")] = f.pdfSha256;
+    o[QStringLiteral("original_sha256")] = f.originalSha256;
+    o[QStringLiteral("bates_first")] = f.batesFirst;
+    o[QStringLiteral("bates_last")] = f.batesLast;
+    if (f.message) {
+        QJsonArray attachments;
+        for (const AttachmentFacts& a : f.attachments)
+            attachments.append(QJsonObject{{QStringLiteral("name"), a.name},
+                                           {QStringLiteral("size"), a.size},
+                                           {QStringLiteral("sha256"), a.sha256}});
+        o[QStringLiteral("attachments")] = attachments;
+    } else {
+        o[QStringLiteral("attachments")] = QJsonValue();
+    }
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
 void Report::write(const ReportLine& line) {
     if (!file_.isOpen())
         return;
-    const QString text = csvField(line.source) + QLatin1Char(',') + csvField(line.folder) +
-                         QLatin1Char(',') + csvField(line.subject) + QLatin1Char(',') +
-                         csvField(line.pdf) + QLatin1Char(',') + csvField(line.status) +
-                         QLatin1Char(',') + csvField(line.reason) + QStringLiteral("\r\n");
-    file_.write(text.toUtf8());
+    if (json_) {
+        file_.write(jsonLine(line));
+    } else {
+        QStringList cells = csvCells(line);
+        for (QString& cell : cells)
+            cell = csvField(cell);
+        file_.write((cells.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
+    }
     file_.flush();
 }
 

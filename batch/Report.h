@@ -1,9 +1,11 @@
 #pragma once
-// The CSV report of a run: one line for every item of every source (each
-// message, each item or file left out, each part that could not be read),
+// The report of a run, CSV or (for a path ending in .jsonl) JSON Lines: one line for every item of
+// every source (each message, each item or file left out, each part that could not be read),
 // written as the run goes so that an interrupted run still has one. Messages
 // finish out of order when several pages render at once; the lines are written
 // in the items' own order, so the same command gives the same report every time.
+#include "batch/ReportFields.h"
+
 #include <QFile>
 #include <QString>
 #include <map>
@@ -17,6 +19,8 @@ struct ReportLine {
     QString pdf;
     QString status; // "exported", "skipped" (already there), "left out" or "failed"
     QString reason;
+    // The message's own fields and its PDF's; empty for a line of no message.
+    ReportFacts facts = {};
 };
 
 // One CSV field: quoted when it holds a comma, a quote or a line break. A field
@@ -43,6 +47,7 @@ public:
 private:
     void write(const ReportLine& line);
 
+    bool json_ = false;
     QFile file_;
     QString error_;
     qint64 nextNumber_ = 1;

@@ -1,5 +1,6 @@
 #include "batch/StablePdf.h"
 
+#include "batch/PageStamps.h"
 #include "batch/PdfFiles.h"
 #include "platform/Failure.h"
 
@@ -9,12 +10,14 @@
 namespace pendrel::batch {
 
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
-                     const QList<mail::AttachmentContent>& embedded) {
+                     const QList<mail::AttachmentContent>& embedded, bool pageNumbers) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("printout", rendered.constData(),
                               static_cast<size_t>(rendered.size()));
+        if (pageNumbers)
+            stampPageNumbers(pdf);
         embedFiles(pdf, embedded);
         applyMetadata(pdf, metadata);
         // The writer keeps an identifier it finds as the first of the pair: the

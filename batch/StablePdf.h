@@ -15,8 +15,9 @@
 
 namespace pendrel::batch {
 
-// Raises a Failure when the rendered PDF cannot be read or written.
+// pageNumbers: "Page N of M" stamped at the foot of every page. Raises a
+// Failure when the rendered PDF cannot be read or written.
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
-                     const QList<mail::AttachmentContent>& embedded);
+                     const QList<mail::AttachmentContent>& embedded, bool pageNumbers = false);
 
 } // namespace pendrel::batch
