@@ -6,11 +6,15 @@
 #include "batch/SourceScan.h"
 #include "support/TempFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -787,6 +791,7 @@ TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
     const Outcome help = runExport({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: pendrel-export [options] SOURCE... --output DIR"));
+    EXPECT_LT(help.out.count('\n'), 40);
 }
 
 namespace {
@@ -1087,6 +1092,7 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
         if (two[i].value(4) == "skipped") {
             ++skipped;
             EXPECT_EQ(two[i].mid(0, 4), one[i].mid(0, 4));
+            EXPECT_EQ(two[i].mid(6), one[i].mid(6)); // pages and hash read from the file
             EXPECT_EQ(one[i].value(4), "exported");
         } else {
             exported += two[i].value(4) == "exported";
@@ -1136,4 +1142,106 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
     const QString none = toolOutput("pdfinfo", {"-isodates", first + "/" + undated[0]});
     EXPECT_EQ(infoLine(none, "CreationDate"), "(none)") << none.toStdString();
     EXPECT_EQ(infoLine(none, "Title"), "Never dated");
+}
+
+// The report says of a known message who wrote it to whom and when, what it
+// carried and what its PDF is (pages and hash, as the file on disk), in CSV and
+// the same in JSON Lines; a line of no message leaves those fields empty.
+// --page-numbers stamps every page as searchable text, the same bytes every run.
+TEST(BatchCommandLine, TheReportDescribesEachMessageAndItsPdfAndPagesAreNumbered) {
+    test::TempFolder t;
+    QByteArray body;
+    for (int i = 1; i <= 160; ++i)
+        body += "Line " + QByteArray::number(i) + " of a long letter.\n";
+    t.write("mail/long.eml",
+            "From: Ann Sender <ann@example.org>\nTo: Bob <bob@example.org>, cy@example.org\n"
+            "Subject: =Long letter\nDate: Fri, 26 Sep 2014 01:27:34 -0300\n"
+            "Message-ID: <long.1@example.org>\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=\"BB\"\n\n"
+            "--BB\nContent-Type: text/plain\n\n" +
+                body +
+                "--BB\nContent-Type: text/plain; name=\"note.txt\"\n"
+                "Content-Disposition: attachment; filename=\"note.txt\"\n\nA note.\n"
+                "--BB\nContent-Type: message/rfc822\n\n"
+                "From: cy@example.org\nSubject: Inner\n\nInner text.\n--BB--\n");
+    t.write("mail/notes.txt", "Not mail at all.\n");
+    const auto exportTo = [&](const QString& out, const QString& report) {
+        const Outcome run = runExport({t.file("mail"), "--output", out, "--quiet", "--page-numbers",
+                                       "--report", t.file(report)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return QDir(out).entryList({"*.pdf"}, QDir::Files);
+    };
+    const QStringList pdfs = exportTo(t.file("a"), "r.csv");
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString pdf = t.file("a") + "/" + pdfs[0];
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    const int pages = infoLine(toolOutput("pdfinfo", {pdf}), "Pages").toInt();
+    ASSERT_GT(pages, 1);
+
+    const QList<QStringList> csv = csvRecords(t.file("r.csv"));
+    ASSERT_EQ(csv.size(), 3);
+    EXPECT_EQ(csv[0], QString("source,folder,subject,pdf,status,reason,message_id,date,from,to,"
+                              "pages,pdf_sha256,original_sha256,attachments,bates_first,bates_last")
+                          .split(','));
+    const QStringList letter = csv[1][4] == "exported" ? csv[1] : csv[2];
+    const QStringList other = csv[1][4] == "exported" ? csv[2] : csv[1];
+    EXPECT_EQ(letter.mid(2, 1), QStringList{"'=Long letter"}); // still no formula
+    EXPECT_EQ(letter.mid(6),
+              QStringList({"long.1@example.org", "2014-09-26T01:27:34-03:00",
+                           "Ann Sender <ann@example.org>", "Bob <bob@example.org>, cy@example.org",
+                           QString::number(pages), sha, "", "2", "", ""}))
+        << letter.join('|').toStdString();
+    EXPECT_EQ(other.value(4), "left out");
+    EXPECT_EQ(other.mid(6), QStringList(10, QString()));
+
+    // The same fields in JSON Lines, and the same PDF bytes a second time.
+    EXPECT_EQ(exportTo(t.file("b"), "r.jsonl"), pdfs);
+    QFile second(t.file("b") + "/" + pdfs[0]);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(second.readAll() == bytes);
+    QFile jsonl(t.file("r.jsonl"));
+    ASSERT_TRUE(jsonl.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = jsonl.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // two lines, each ended
+    QJsonObject json;
+    for (const QByteArray& line : lines.mid(0, 2)) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        if (o["status"] == "exported")
+            json = o;
+        else
+            EXPECT_TRUE(o["pages"].isNull() && o["attachments"].isNull() && o["date"] == "");
+    }
+    EXPECT_EQ(json["subject"], "=Long letter");
+    EXPECT_EQ(json["message_id"], "long.1@example.org");
+    EXPECT_EQ(json["date"], "2014-09-26T01:27:34-03:00");
+    EXPECT_EQ(json["from"], "Ann Sender <ann@example.org>");
+    EXPECT_EQ(json["to"], "Bob <bob@example.org>, cy@example.org");
+    EXPECT_EQ(json["pages"], pages);
+    EXPECT_EQ(json["pdf_sha256"], sha);
+    const QJsonArray attachments = json["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_EQ(
+        attachments[0].toObject(),
+        QJsonObject(
+            {{"name", "note.txt"},
+             {"size", 7},
+             {"sha256",
+              QString(QCryptographicHash::hash("A note.", QCryptographicHash::Sha256).toHex())}}));
+    EXPECT_EQ(attachments[1].toObject()["name"], "Inner");
+    EXPECT_EQ(attachments[1].toObject()["size"], 0);
+    EXPECT_EQ(attachments[1].toObject()["sha256"], "");
+
+    // Each page's text ends with its own number, of the whole.
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = toolOutput("pdftotext", {"-f", QString::number(page), "-l",
+                                                      QString::number(page), "-layout", pdf, "-"})
+                                 .simplified();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of %2").arg(page).arg(pages)))
+            << page << ": " << text.right(200).toStdString();
+    }
 }
