@@ -9,7 +9,6 @@
 #include "printout/PrintoutHtml.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace pendrel::batch {
@@ -275,9 +274,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     }
     if (o.resume && isCompletePdf(folder, pending.name)) {
         // The line says what the file holds, as the run that wrote it did.
-        QFile done(pending.path);
-        if (done.open(QIODevice::ReadOnly))
-            addPdfFacts(pending.facts, done.readAll());
+        addPdfFactsOfFile(pending.facts, folder, pending.name);
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("skipped"), QStringLiteral("already complete"), pending.facts);
         return;

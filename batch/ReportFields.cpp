@@ -1,7 +1,10 @@
 #include "batch/ReportFields.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <fcntl.h>
 #include <qpdf/QPDF.hh>
+#include <unistd.h>
 
 namespace pendrel::batch {
 
@@ -42,6 +45,20 @@ void addPdfFacts(ReportFacts& facts, const QByteArray& pdf) {
     } catch (const std::exception&) {
         facts.pages = 0;
     }
+}
+
+void addPdfFactsOfFile(ReportFacts& facts, const OpenFolder& folder, const QString& name) {
+    if (!folder.isOpen())
+        return;
+    const int fd = ::openat(folder.fd(), QFile::encodeName(name).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    QFile file;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        addPdfFacts(facts, file.readAll());
+    else
+        ::close(fd);
 }
 
 } // namespace pendrel::batch

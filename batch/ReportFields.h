@@ -3,6 +3,7 @@
 // and when, what it carried, and the PDF as written (its pages and its hash), so
 // that a list made at export can be checked against the files later. Nothing of
 // the moment of the run is in it: the same input gives the same fields.
+#include "batch/PdfFiles.h"
 #include "batch/PdfMetadata.h"
 #include "mail/ItemContent.h"
 
@@ -42,5 +43,10 @@ ReportFacts messageFacts(const mail::ItemContent& content, const PdfMetadata& me
 // Adds the pages and the hash of the PDF as written; the pages stay 0 when the
 // bytes are not a readable PDF.
 void addPdfFacts(ReportFacts& facts, const QByteArray& pdf);
+
+// The same for a PDF already in the folder (a skipped one), read without
+// following a link standing under its name; nothing is added when it cannot
+// be read.
+void addPdfFactsOfFile(ReportFacts& facts, const OpenFolder& folder, const QString& name);
 
 } // namespace pendrel::batch
