@@ -132,7 +132,7 @@ TEST(BatchCommandLine, EveryMessageOfEachStoreBecomesOnePdf) {
     QFile report(t.file("report.csv"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QByteArray csv = report.readAll();
-    EXPECT_TRUE(csv.startsWith("source,folder,subject,pdf,status,reason\r\n"));
+    EXPECT_TRUE(csv.startsWith("source,folder,subject,pdf,status,reason,message_id,"));
     EXPECT_EQ(csv.count(",exported,"), number);
     // Several pages render at once, yet the report lists the messages in order.
     const QRegularExpression numbered(QStringLiteral("_(\\d+)\\.pdf\"?,exported,"));
@@ -436,7 +436,7 @@ TEST(BatchCommandLine, APrintoutThatDegradesSaysSoInTheReport) {
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString(); // a heading, two messages
     EXPECT_TRUE(lines[1].contains(",exported,\"HTML body printed as text"))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(",exported,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(",exported,,")) << lines[2].toStdString(); // no reason
 }
 
 // A body of megabytes and a subject of a megabyte print their start within a
@@ -513,11 +513,11 @@ TEST(BatchCommandLine, HostileMessagesPrintTheirTextAndSayHowInTheReport) {
     const QString asText = ",exported,HTML body printed as text: its markup is built past";
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(lines[n].contains(asText)) << lines[n].toStdString();
-    EXPECT_TRUE(lines[4].endsWith(",exported,Subject printed in part: the first 20000 of its "
+    EXPECT_TRUE(lines[4].contains(",exported,Subject printed in part: the first 20000 of its "
                                   "1048580 characters; message-header.txt embedded in the PDF "
-                                  "whole"))
+                                  "whole,"))
         << lines[4].left(300).toStdString();
-    EXPECT_TRUE(lines[5].endsWith(",exported,pictures not shown: bomb@x"))
+    EXPECT_TRUE(lines[5].contains(",exported,pictures not shown: bomb@x,"))
         << lines[5].toStdString();
 }
 
@@ -796,7 +796,7 @@ TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
 
 namespace {
 
-// The lines of a report below its heading, each split into its six fields.
+// The lines of a report below its heading, each split into its fields.
 QList<QStringList> reportLines(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -899,7 +899,7 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     QMap<QString, int> byStatus;
     QStringList reasons;
     for (const QStringList& line : lines) {
-        ASSERT_EQ(line.size(), 6) << line.join(',').toStdString();
+        ASSERT_EQ(line.size(), 16) << line.join(',').toStdString();
         ++byStatus[line[4]];
         if (line[4] == "left out")
             reasons << QFileInfo(line[0]).fileName() + ": " + line[5];
