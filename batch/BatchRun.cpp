@@ -7,9 +7,11 @@
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
 #include "printout/PrintoutHtml.h"
+#include "readers/eml/RebuiltEml.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace pendrel::batch {
 
@@ -38,6 +40,8 @@ struct BatchRun::Pending {
     // What the printout shows only in part, whole, to be embedded in the PDF.
     QList<mail::AttachmentContent> wholeTexts;
     PdfMetadata metadata;
+    // With --embed-original: the message itself.
+    std::optional<OriginalMessage> original;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -280,6 +284,22 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     if (stopSeen(*stop_))
         return;
     pending.notes = page.notes;
+    if (o.embedOriginal) {
+        try {
+            if (message.original) {
+                pending.original = message.original();
+            } else {
+                pending.original = internetOriginal(readers::rebuiltEml(content));
+                pending.original->rebuilt = true;
+                pending.notes << QStringLiteral("original rebuilt from the store's properties");
+            }
+        } catch (const Failure& failure) {
+            // A PDF said to hold its original never goes out without it.
+            record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
+                   QStringLiteral("failed"), failure.description());
+            return;
+        }
+    }
     for (const platform::PageFile& file : page.partlyPrinted) {
         mail::AttachmentContent whole;
         whole.fileName = file.name;
@@ -324,7 +344,8 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     if (mode == AttachmentMode::Embed)
         embedded += pending.attachments;
     try {
-        pdf = stablePdf(pdf, pending.metadata, embedded);
+        pdf = stablePdf(pdf, pending.metadata, embedded,
+                        pending.original ? &*pending.original : nullptr);
     } catch (const Failure& f) {
         return failed(f.description());
     }

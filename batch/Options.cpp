@@ -43,6 +43,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             o.help = true;
         } else if (isOption(a, QStringLiteral("--tree"))) {
             o.tree = true;
+        } else if (isOption(a, QStringLiteral("--embed-original"))) {
+            o.embedOriginal = true;
         } else if (isOption(a, QStringLiteral("--resume"))) {
             o.resume = true;
         } else if (isOption(a, QStringLiteral("--quiet"), QStringLiteral("-q"))) {
@@ -120,6 +122,7 @@ QString helpText() {
         "      --attachments MODE   list: name them in the header block (default)\n"
         "                           embed: also put them inside the PDF\n"
         "                           save: also write them beside the PDF\n"
+        "      --embed-original     also put the message itself inside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments,\n"
         "                           tasks, notes and lists too, each as its kind prints\n"
         "      --timezone ZONE      print times in local, utc or an IANA zone\n"

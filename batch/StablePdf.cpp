@@ -9,12 +9,15 @@
 namespace pendrel::batch {
 
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
-                     const QList<mail::AttachmentContent>& embedded) {
+                     const QList<mail::AttachmentContent>& embedded,
+                     const OriginalMessage* original) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("printout", rendered.constData(),
                               static_cast<size_t>(rendered.size()));
+        if (original)
+            embedOriginal(pdf, *original);
         embedFiles(pdf, embedded);
         applyMetadata(pdf, metadata);
         // The writer keeps an identifier it finds as the first of the pair: the
