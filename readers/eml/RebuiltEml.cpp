@@ -121,22 +121,20 @@ GMimeMessage* messageOfHeaders(const QString& headers) {
 
 QByteArray rebuiltEml(const mail::ItemContent& content) {
     initialiseLibrary();
-    // The header fields it was received with come first; an item that kept none
-    // gets them from its properties.
+    // The header fields it was received with come first; what they lack (all of
+    // it, for an item that kept none) comes from the item's properties.
     Owned<GMimeMessage> message(messageOfHeaders(content.internetHeaders));
-    if (message)
-        return withBody(message.get(), content);
-    message.reset(g_mime_message_new(TRUE));
+    if (!message)
+        message.reset(g_mime_message_new(TRUE));
     GMimeObject* top = GMIME_OBJECT(message.get());
     const auto header = [&](const char* name, const QString& value) {
-        if (!value.isEmpty())
+        if (!value.isEmpty() && !g_mime_object_get_header(top, name))
             g_mime_object_set_header(top, name, value.toUtf8().constData(), "utf-8");
     };
     header("From", address(content.senderName, content.senderEmailAddress));
     header("To", content.to);
     header("Cc", content.cc);
-    if (!content.subject.isEmpty())
-        g_mime_message_set_subject(message.get(), content.subject.toUtf8().constData(), "utf-8");
+    header("Subject", content.subject);
     if (content.sentOn.isValid()) {
         const QDateTime written = content.sentOffset
                                       ? content.sentOn.toOffsetFromUtc(*content.sentOffset)
@@ -145,7 +143,7 @@ QByteArray rebuiltEml(const mail::ItemContent& content) {
     } else {
         header("Date", content.sentAsWritten);
     }
-    if (!content.messageId.isEmpty())
+    if (!content.messageId.isEmpty() && !g_mime_object_get_header(top, "Message-ID"))
         g_mime_message_set_message_id(message.get(), content.messageId.toUtf8().constData());
     return withBody(message.get(), content);
 }
