@@ -7,9 +7,12 @@
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
 #include "printout/PrintoutHtml.h"
+#include "readers/eml/RebuiltEml.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace pendrel::batch {
 
@@ -39,6 +42,8 @@ struct BatchRun::Pending {
     QList<mail::AttachmentContent> wholeTexts;
     PdfMetadata metadata;
     ReportFacts facts;
+    // With --embed-original: the message itself.
+    std::optional<OriginalMessage> original;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -261,6 +266,26 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
             pending.savedNames << name;
         }
     }
+    // Read before the resume check, so that a line of a PDF already there names
+    // its original as the run that wrote it did.
+    if (o.embedOriginal) {
+        try {
+            if (message.original) {
+                pending.original = message.original();
+            } else {
+                pending.original = internetOriginal(readers::rebuiltEml(content));
+                pending.original->rebuilt = true;
+            }
+            pending.facts.originalSha256 = QString::fromLatin1(
+                QCryptographicHash::hash(pending.original->data, QCryptographicHash::Sha256)
+                    .toHex());
+        } catch (const Failure& failure) {
+            // A PDF said to hold its original never goes out without it.
+            record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
+                   QStringLiteral("failed"), failure.description());
+            return;
+        }
+    }
     QString reason;
     OpenFolder folder;
     if (!isInside(pending.path, output_))
@@ -284,6 +309,8 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     if (stopSeen(*stop_))
         return;
     pending.notes = page.notes;
+    if (pending.original && pending.original->rebuilt)
+        pending.notes << QStringLiteral("original rebuilt from the store's properties");
     for (const platform::PageFile& file : page.partlyPrinted) {
         mail::AttachmentContent whole;
         whole.fileName = file.name;
@@ -328,7 +355,9 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     if (mode == AttachmentMode::Embed)
         embedded += pending.attachments;
     try {
-        pdf = stablePdf(pdf, pending.metadata, embedded, settings_.options.pageNumbers);
+        pdf = stablePdf(pdf, pending.metadata, embedded,
+                        pending.original ? &*pending.original : nullptr,
+                        settings_.options.pageNumbers);
     } catch (const Failure& f) {
         return failed(f.description());
     }

@@ -43,6 +43,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             o.help = true;
         } else if (isOption(a, QStringLiteral("--tree"))) {
             o.tree = true;
+        } else if (isOption(a, QStringLiteral("--embed-original"))) {
+            o.embedOriginal = true;
         } else if (isOption(a, QStringLiteral("--resume"))) {
             o.resume = true;
         } else if (isOption(a, QStringLiteral("--page-numbers"))) {
@@ -122,10 +124,10 @@ QString helpText() {
         "      --attachments MODE   list: name them in the header block (default)\n"
         "                           embed: also put them inside the PDF\n"
         "                           save: also write them beside the PDF\n"
+        "      --embed-original     also put the message itself inside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments,\n"
         "                           tasks, notes and lists too, each as its kind prints\n"
-        "      --timezone ZONE      print times in local, utc or an IANA zone\n"
-        "                           (Europe/Berlin); default: as each message was written\n"
+        "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"

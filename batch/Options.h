@@ -15,6 +15,8 @@ struct Options {
     bool tree = false;
     bool resume = false;
     AttachmentMode attachments = AttachmentMode::List;
+    // The message each PDF was printed from, embedded in it as its source.
+    bool embedOriginal = false;
     // Contacts, appointments, tasks, notes and distribution lists too, each
     // printed as its kind; by default only mail, as the windows export it.
     bool allItems = false;

@@ -180,7 +180,10 @@ bool isCompletePdf(const OpenFolder& folder, const QString& name) {
 
 int embedFiles(QPDF& pdf, const QList<mail::AttachmentContent>& attachments) {
     QPDFEmbeddedFileDocumentHelper files(pdf);
+    // A file already embedded (the original message) keeps its name.
     QSet<QString> keys;
+    for (const auto& [key, spec] : files.getEmbeddedFiles())
+        keys.insert(QString::fromStdString(key));
     int embedded = 0;
     for (const mail::AttachmentContent& attachment : attachments) {
         if (attachment.embeddedItem || attachment.data.isNull())

@@ -45,7 +45,8 @@ bool isCompletePdf(const QString& path);
 bool isCompletePdf(const OpenFolder& folder, const QString& name);
 
 // The PDF with every attachment that has content embedded as a file of its own
-// (under its file name; a name used twice gets " (2)", ...). Attached messages
+// (under its file name; a name used twice, or one the PDF already holds such as
+// the original message's, gets " (2)", ...). Attached messages
 // have no file content and stay listed in the header block only. Raises a
 // Failure when the PDF cannot be read or written.
 QByteArray embedAttachments(const QByteArray& pdf,

@@ -152,7 +152,10 @@ QStringList scanConvertedMessages(ScannedSource& source, const QString& folder) 
     std::sort(files.begin(), files.end());
     for (const QString& relative : files) {
         const QString file = top.filePath(relative);
-        source.messages.push_back({{}, [file] { return readers::readEmlMessage(file); }, {}});
+        source.messages.push_back({{},
+                                   [file] { return readers::readEmlMessage(file); },
+                                   {},
+                                   [file] { return internetOriginal(readWholeFile(file)); }});
     }
     return files;
 }
@@ -267,12 +270,13 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
 void scanMbox(ScannedSource& source) {
     const QString path = source.path;
     for (const readers::MboxRange& range : readers::indexMbox(path))
-        source.messages.push_back({{},
-                                   [path, range] {
-                                       return readers::readEmlMessageData(
-                                           readers::readMboxMessage(path, range), path);
-                                   },
-                                   {}});
+        source.messages.push_back(
+            {{},
+             [path, range] {
+                 return readers::readEmlMessageData(readers::readMboxMessage(path, range), path);
+             },
+             {},
+             [path, range] { return internetOriginal(readers::readMboxMessage(path, range)); }});
 }
 
 // A file of a known kind on its own, its folders relative to its top. Never
@@ -293,12 +297,16 @@ ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings&
             scanExpressFolder(source, settings);
             break;
         case SourceKind::MessageFile:
-            source.messages.push_back(
-                {QString(), [path] { return readers::readEmlMessage(path); }, {}});
+            source.messages.push_back({QString(),
+                                       [path] { return readers::readEmlMessage(path); },
+                                       {},
+                                       [path] { return internetOriginal(readWholeFile(path)); }});
             break;
         case SourceKind::OutlookMessage:
-            source.messages.push_back(
-                {QString(), [path] { return readers::readMsgFile(path); }, {}});
+            source.messages.push_back({QString(),
+                                       [path] { return readers::readMsgFile(path); },
+                                       {},
+                                       [path] { return outlookOriginal(readWholeFile(path)); }});
             break;
         case SourceKind::Mbox:
             scanMbox(source);

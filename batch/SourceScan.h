@@ -4,6 +4,7 @@
 // left out on purpose or lost, with why. A store is walked folder by folder: a
 // folder's items, then its subfolders, the way they are kept in the file. A
 // folder source is read as the mail folders it holds (see FolderWalk.h).
+#include "batch/OriginalMessage.h"
 #include "batch/SeenFiles.h"
 #include "batch/SourceKind.h"
 #include "mail/ItemContent.h"
@@ -26,6 +27,10 @@ struct SourceMessage {
     // The file the message is read from when that is not the source itself (a
     // store or message file found in a folder source).
     QString file;
+    // The message's bytes as they were read, for --embed-original; empty for a
+    // store's item, which has none and is rebuilt from its content. Raises a
+    // Failure when they cannot be read.
+    std::function<OriginalMessage()> original = {};
 };
 
 // An item or file of a source that gives no message to print.

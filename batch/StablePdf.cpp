@@ -10,12 +10,15 @@
 namespace pendrel::batch {
 
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
-                     const QList<mail::AttachmentContent>& embedded, bool pageNumbers) {
+                     const QList<mail::AttachmentContent>& embedded,
+                     const OriginalMessage* original, bool pageNumbers) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("printout", rendered.constData(),
                               static_cast<size_t>(rendered.size()));
+        if (original)
+            embedOriginal(pdf, *original);
         if (pageNumbers)
             stampPageNumbers(pdf);
         embedFiles(pdf, embedded);

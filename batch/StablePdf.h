@@ -7,6 +7,7 @@
 // identifier is derived from the content. The renderer's own output of one page
 // (its font subset tags among it) is the same from any of its processes, so it
 // is kept as it is.
+#include "batch/OriginalMessage.h"
 #include "batch/PdfMetadata.h"
 #include "mail/ItemContent.h"
 
@@ -15,9 +16,11 @@
 
 namespace pendrel::batch {
 
-// pageNumbers: "Page N of M" stamped at the foot of every page. Raises a
-// Failure when the rendered PDF cannot be read or written.
+// original: the message itself, embedded first so that it keeps its name; none
+// when null. pageNumbers: "Page N of M" stamped at the foot of every page.
+// Raises a Failure when the rendered PDF cannot be read or written.
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
-                     const QList<mail::AttachmentContent>& embedded, bool pageNumbers = false);
+                     const QList<mail::AttachmentContent>& embedded,
+                     const OriginalMessage* original = nullptr, bool pageNumbers = false);
 
 } // namespace pendrel::batch

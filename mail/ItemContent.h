@@ -51,6 +51,9 @@ struct ItemContent {
     // The Date header as written when no time can be read from it (sentOn is
     // then null): printed as it stands rather than left out.
     QString sentAsWritten;
+    // The Internet header fields a stored item kept of the message it was
+    // received as; empty when it kept none (a message written here, a file).
+    QString internetHeaders;
     // The same text as Item::Body().
     QString plainBody;
     // The HTML body as stored, and the character set it was written in (from the

@@ -143,6 +143,7 @@ mail::ItemContent itemContentOf(const MessageProperties& message) {
     if (const auto sent = message.clientSubmitTime())
         content.sentOn = pst::fromFileTime(*sent);
     content.sentOffset = writtenOffsetOf(message, content.sentOn);
+    content.internetHeaders = textOf(message, tags::kTransportMessageHeaders);
     content.receivedTime = receivedTimeOf(message);
     content.plainBody = bodyTextOf(message);
     if (auto html = message.htmlBody()) {

@@ -4,6 +4,8 @@
 #include "batch/OutputNames.h"
 #include "batch/PdfFiles.h"
 #include "batch/SourceScan.h"
+#include "readers/eml/EmlMessage.h"
+#include "readers/mbox/MboxIndex.h"
 #include "support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -1047,6 +1049,7 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
     const QStringList common = QStringList(sources) << "--output" << out << "--tree"
                                                     << "--attachments"
                                                     << "embed"
+                                                    << "--embed-original"
                                                     << "--quiet";
 
     runExport(QStringList(common) << "--jobs"
@@ -1244,4 +1247,110 @@ TEST(BatchCommandLine, TheReportDescribesEachMessageAndItsPdfAndPagesAreNumbered
         EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of %2").arg(page).arg(pages)))
             << page << ": " << text.right(200).toStdString();
     }
+}
+
+// --embed-original keeps the message each PDF was printed from inside it, as the
+// PDF's source: a message file's bytes, an mbox message's range, a .msg file
+// whole, and for a store's item a message rebuilt from its properties that reads
+// back to what the item holds.
+TEST(BatchCommandLine, EachPdfHoldsTheMessageItWasPrintedFrom) {
+    test::TempFolder t;
+    const auto sha256 = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    const auto fileBytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto show = [](const QString& pdf, const QString& key) {
+        QProcess p;
+        p.start("qpdf", {"--show-attachment=" + key, pdf});
+        p.waitForFinished(30000);
+        return p.readAllStandardOutput();
+    };
+    const auto onePdf = [&](const QString& folder) {
+        const QStringList pdfs = filesBelow(folder).filter(QRegularExpression("\\.pdf$"));
+        return pdfs.size() == 1 ? folder + "/" + pdfs[0] : QString();
+    };
+
+    // A message file, with an attachment of the same name: the original keeps it.
+    const QByteArray eml =
+        "From: Ann Sender <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Kept\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"BB\"\r\n\r\n"
+        "--BB\r\nContent-Type: text/plain\r\n\r\nSee attached.\r\n"
+        "--BB\r\nContent-Type: text/plain\r\n"
+        "Content-Disposition: attachment; filename=\"original.eml\"\r\n\r\nNot "
+        "it.\r\n--BB--\r\n";
+    const QString emlFile = t.write("in/kept.eml", eml);
+    Outcome run = runExport({emlFile, "--output", t.file("eml"), "--embed-original",
+                             "--attachments", "embed", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QString pdf = onePdf(t.file("eml"));
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString listed = toolOutput("qpdf", {"--list-attachments", pdf});
+    EXPECT_TRUE(listed.contains("original.eml ->")) << listed.toStdString();
+    EXPECT_EQ(sha256(show(pdf, "original.eml")), sha256(eml));
+    EXPECT_EQ(show(pdf, "original.eml (2)"), "Not it.");
+    const QString objects = toolOutput("qpdf", {"--qdf", "--object-streams=disable", pdf, "-"});
+    EXPECT_TRUE(objects.contains("/AFRelationship /Source"));
+    EXPECT_TRUE(objects.contains("/Subtype /message#2frfc822"));
+    EXPECT_TRUE(objects.contains(QRegularExpression("/AF \\[\\s*\\d+ 0 R\\s*\\]")));
+    // Without the option the PDF holds no original.
+    run = runExport({emlFile, "--output", t.file("plain"), "--quiet"});
+    EXPECT_FALSE(
+        toolOutput("qpdf", {"--list-attachments", onePdf(t.file("plain"))}).contains("original"));
+
+    // The second message of an mbox: the bytes of its range.
+    const QString box =
+        t.write("in/box.mbox", "From a Mon Jan  1 00:00:00 2024\n" + message("First") +
+                                   "\nFrom b Mon Jan  1 00:00:00 2024\n" +
+                                   message("Second", {}, "Its own body.\n"));
+    run = runExport({box, "--output", t.file("mbox"), "--embed-original", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<readers::MboxRange> ranges = readers::indexMbox(box);
+    ASSERT_EQ(ranges.size(), 2u);
+    const QByteArray second = fileBytes(box).mid(ranges[1].begin, ranges[1].end - ranges[1].begin);
+    const QStringList boxPdfs = filesBelow(t.file("mbox")).filter("Second");
+    ASSERT_EQ(boxPdfs.size(), 1);
+    EXPECT_EQ(show(t.file("mbox/") + boxPdfs[0], "original.eml"), second);
+
+    // A .msg file: the file whole, as an Outlook message.
+    const QString msg = kFixtures + "/msg/unicode.msg";
+    run = runExport({msg, "--output", t.file("msg"), "--embed-original", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    pdf = onePdf(t.file("msg"));
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(sha256(show(pdf, "original.msg")), sha256(fileBytes(msg)));
+    EXPECT_TRUE(toolOutput("qpdf", {"--qdf", "--object-streams=disable", pdf, "-"})
+                    .contains("/Subtype /application#2fvnd.ms-outlook"));
+
+    // A store's first message, rebuilt, and the report says so.
+    const QString pst = kFixtures + "/pst/sent-and-inbox.pst";
+    run = runExport({pst, "--output", t.file("pst"), "--embed-original", "--quiet", "--report",
+                     t.file("pst.csv")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const batch::ScannedSource scanned = batch::scanSource(pst, {});
+    ASSERT_FALSE(scanned.messages.empty());
+    const mail::ItemContent item = scanned.messages[0].load();
+    const QStringList first = filesBelow(t.file("pst")).filter(QRegularExpression("_1\\.pdf$"));
+    ASSERT_EQ(first.size(), 1);
+    const QByteArray rebuilt = show(t.file("pst/") + first[0], "original.eml");
+    const mail::ItemContent back = readers::readEmlMessageData(rebuilt, "rebuilt");
+    EXPECT_EQ(back.subject, item.subject) << rebuilt.toStdString();
+    EXPECT_TRUE(back.senderName == item.senderName ||
+                back.senderEmailAddress == item.senderEmailAddress)
+        << rebuilt.toStdString();
+    for (const QString& name : (item.to + ";" + item.cc).split(';', Qt::SkipEmptyParts))
+        EXPECT_TRUE((back.to + back.cc).contains(name.trimmed())) << name.toStdString();
+    EXPECT_FALSE(item.plainBody.simplified().isEmpty());
+    EXPECT_EQ(back.plainBody.simplified(), item.plainBody.simplified());
+    int exported = 0;
+    int rebuiltLines = 0;
+    for (const QStringList& line : csvRecords(t.file("pst.csv"))) {
+        exported += line.value(4) == "exported";
+        rebuiltLines += line.value(4) == "exported" &&
+                        line.value(5).contains("original rebuilt from the store's properties");
+    }
+    EXPECT_GT(exported, 0);
+    EXPECT_EQ(rebuiltLines, exported);
 }
