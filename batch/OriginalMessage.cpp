@@ -41,24 +41,24 @@ void embedOriginal(QPDF& pdf, const OriginalMessage& original) {
         params.removeKey("/ModDate");
     }
     stream.setSubtype(original.mimeType.toStdString());
-    // One file specification, indirect, that both the names and the catalog's
+    // One file entry, indirect, that both the names and the catalog's
     // associated files refer to.
-    QPDFObjectHandle specObject = pdf.makeIndirectObject(
+    QPDFObjectHandle fileEntry = pdf.makeIndirectObject(
         QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream).getObjectHandle());
-    specObject.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Source"));
-    specObject.replaceKey("/Desc",
-                          QPDFObjectHandle::newString(
-                              original.rebuilt ? "the message, rebuilt from the store's properties"
-                                               : "the message this document was printed from"));
+    fileEntry.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Source"));
+    fileEntry.replaceKey("/Desc",
+                         QPDFObjectHandle::newString(
+                             original.rebuilt ? "the message, rebuilt from the store's properties"
+                                              : "the message this document was printed from"));
     QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(name,
-                                                            QPDFFileSpecObjectHelper(specObject));
+                                                            QPDFFileSpecObjectHelper(fileEntry));
     QPDFObjectHandle root = pdf.getRoot();
     QPDFObjectHandle associated = root.getKey("/AF");
     if (!associated.isArray()) {
         associated = QPDFObjectHandle::newArray();
         root.replaceKey("/AF", associated);
     }
-    associated.appendItem(specObject);
+    associated.appendItem(fileEntry);
 }
 
 } // namespace pendrel::batch

@@ -182,7 +182,7 @@ int embedFiles(QPDF& pdf, const QList<mail::AttachmentContent>& attachments) {
     QPDFEmbeddedFileDocumentHelper files(pdf);
     // A file already embedded (the original message) keeps its name.
     QSet<QString> keys;
-    for (const auto& [key, spec] : files.getEmbeddedFiles())
+    for (const auto& [key, entry] : files.getEmbeddedFiles())
         keys.insert(QString::fromStdString(key));
     int embedded = 0;
     for (const mail::AttachmentContent& attachment : attachments) {
@@ -206,8 +206,8 @@ int embedFiles(QPDF& pdf, const QList<mail::AttachmentContent>& attachments) {
         }
         if (!attachment.mimeType.isEmpty())
             stream.setSubtype(attachment.mimeType.toStdString());
-        auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, key.toStdString(), stream);
-        files.replaceEmbeddedFile(key.toStdString(), spec);
+        auto entry = QPDFFileSpecObjectHelper::createFileSpec(pdf, key.toStdString(), stream);
+        files.replaceEmbeddedFile(key.toStdString(), entry);
         ++embedded;
     }
     return embedded;

@@ -1,5 +1,7 @@
 #include "printout/PrintedText.h"
 
+#include "printout/MailHtml.h"
+
 #include <algorithm>
 
 namespace pendrel::printout {
@@ -22,27 +24,6 @@ bool canBreakAt(const QString& text, qsizetype at, TextKind kind) {
     return !text[at].isLowSurrogate() && (kind == TextKind::Plain || !insideReference(text, at));
 }
 
-void appendEscaped(QString& out, QChar c) {
-    switch (c.unicode()) {
-    case u'&':
-        out += QStringLiteral("&amp;");
-        break;
-    case u'<':
-        out += QStringLiteral("&lt;");
-        break;
-    case u'>':
-        out += QStringLiteral("&gt;");
-        break;
-    case u'"':
-        out += QStringLiteral("&quot;");
-        break;
-    case 0:
-        break; // no document may hold it
-    default:
-        out += c;
-    }
-}
-
 } // namespace
 
 PrintedText printedText(const QString& text, qsizetype limit, TextKind kind) {
@@ -58,29 +39,33 @@ PrintedText printedText(const QString& text, qsizetype limit, TextKind kind) {
     QString& out = printed.html;
     out.reserve(end + end / kLongestLine * 11 + 200);
     out += QStringLiteral("<div style=\"white-space: pre-wrap\"><div>");
+    // Plain text is escaped a block at a time, as the block ends.
+    QString block;
+    const auto endBlock = [&](const QString& after) {
+        out += kind == TextKind::Plain ? escapeHtml(block) : block;
+        out += after;
+        block.clear();
+    };
     qsizetype line = 0;
     int lines = 0;
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = text[i];
         if (line >= kLongestLine && canBreakAt(text, i, kind)) {
-            out += QStringLiteral("</div><div>");
+            endBlock(QStringLiteral("</div><div>"));
             line = 0;
         }
         if (c == u'\n' && ++lines == kLinesPerBlock) {
             // The block's end breaks the line; a line feed before it would add an
             // empty one.
-            out += QStringLiteral("</div><div>");
+            endBlock(QStringLiteral("</div><div>"));
             lines = 0;
             line = 0;
             continue;
         }
-        if (kind == TextKind::Plain)
-            appendEscaped(out, c);
-        else
-            out += c;
+        block += c;
         line = c == u'\n' ? 0 : line + 1;
     }
-    out += QStringLiteral("</div></div>");
+    endBlock(QStringLiteral("</div></div>"));
     if (printed.leftOut > 0)
         out += QStringLiteral("<p class=\"pendrel-left-out\">[The rest of this message is not "
                               "printed: %1 more characters, past the %2 that one printout "
