@@ -173,7 +173,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         };
         for (std::size_t i = 0; i < source.messages.size(); ++i) {
             othersBefore(i);
-            while (!pool_->hasFreePage() && !stop)
+            while ((!pool_->hasFreePage() || holdingTooMany()) && !stop)
                 pool_->waitForProgress();
             if (stopSeen(stop)) {
                 interrupted = true;
@@ -233,7 +233,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         content = message.load();
     } catch (const Failure& failure) {
         record(line, file, message.folder, {}, {}, QStringLiteral("failed"), failure.description());
-        return;
+        return settleWithoutPages(number);
     }
     // A stop asked for while a large message was read starts nothing more.
     if (stopSeen(*stop_))
@@ -283,7 +283,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
             // A PDF said to hold its original never goes out without it.
             record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                    QStringLiteral("failed"), failure.description());
-            return;
+            return settleWithoutPages(number);
         }
     }
     QString reason;
@@ -295,13 +295,26 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     if (!reason.isEmpty()) {
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason, pending.facts);
-        return;
+        return settleWithoutPages(number);
     }
     if (o.resume && isCompletePdf(folder, pending.name)) {
-        // The line says what the file holds, as the run that wrote it did.
+        // The line says what the file holds, as the run that wrote it did; its
+        // pages keep their Bates numbers in the run.
         addPdfFactsOfFile(pending.facts, folder, pending.name);
-        record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-               QStringLiteral("skipped"), QStringLiteral("already complete"), pending.facts);
+        const auto skipped = [this, pending](qint64 firstPage) {
+            ReportFacts facts = pending.facts;
+            if (settings_.options.bates && facts.pages > 0) {
+                facts.batesFirst = settings_.options.bates->label(firstPage);
+                facts.batesLast = settings_.options.bates->label(firstPage + facts.pages - 1);
+            }
+            record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
+                   QStringLiteral("skipped"), QStringLiteral("already complete"), facts);
+            return qint64(facts.pages);
+        };
+        if (o.bates)
+            order_.settle(number, skipped);
+        else
+            skipped(0);
         return;
     }
     const platform::PageDocument page =
@@ -342,10 +355,33 @@ QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& fold
     return {};
 }
 
+void BatchRun::settleWithoutPages(qint64 number) {
+    if (settings_.options.bates)
+        order_.settle(number, {});
+}
+
+bool BatchRun::holdingTooMany() const {
+    // Rendered PDFs held for an earlier message cost memory: past a few per
+    // page, nothing new starts until that message is done.
+    return order_.waiting() >= std::size_t(4 * settings_.options.jobs + 8);
+}
+
 void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& failure) {
+    if (!settings_.options.bates) {
+        finish(pending, pdf, failure, 0);
+        return;
+    }
+    order_.settle(pending.number, [this, pending, pdf, failure](qint64 firstPage) {
+        return finish(pending, pdf, failure, firstPage);
+    });
+}
+
+qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& failure,
+                        qint64 firstPage) {
     const auto failed = [&](const QString& reason) {
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason, pending.facts);
+        return qint64(0);
     };
     if (!failure.isEmpty())
         return failed(failure);
@@ -354,10 +390,13 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     QList<mail::AttachmentContent> embedded = pending.wholeTexts;
     if (mode == AttachmentMode::Embed)
         embedded += pending.attachments;
+    PageStamps stamps;
+    stamps.pageNumbers = settings_.options.pageNumbers;
+    stamps.bates = settings_.options.bates;
+    stamps.batesOffset = firstPage;
     try {
         pdf = stablePdf(pdf, pending.metadata, embedded,
-                        pending.original ? &*pending.original : nullptr,
-                        settings_.options.pageNumbers);
+                        pending.original ? &*pending.original : nullptr, stamps);
     } catch (const Failure& f) {
         return failed(f.description());
     }
@@ -383,8 +422,13 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     }
     ReportFacts facts = pending.facts;
     addPdfFacts(facts, pdf);
+    if (stamps.bates && facts.pages > 0) {
+        facts.batesFirst = stamps.bates->label(firstPage);
+        facts.batesLast = stamps.bates->label(firstPage + facts.pages - 1);
+    }
     record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
            QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")), facts);
+    return facts.pages;
 }
 
 } // namespace pendrel::batch

@@ -3,6 +3,7 @@
 // out with the windows' printout, render several at once, and write each PDF
 // whole under its final name, with its attachments as asked. Failures of one
 // message or one source are reported and the run goes on.
+#include "batch/MessageOrder.h"
 #include "batch/Options.h"
 #include "batch/OutputNames.h"
 #include "batch/PdfFiles.h"
@@ -51,6 +52,10 @@ private:
                        qint64 line);
     void recordEntry(const ScannedSource& source, const SourceEntry& entry);
     void complete(const Pending& pending, QByteArray pdf, const QString& failure);
+    qint64 finish(const Pending& pending, QByteArray pdf, const QString& failure, qint64 firstPage);
+    // A message that gives no PDF: the ones after it need not wait for it.
+    void settleWithoutPages(qint64 number);
+    bool holdingTooMany() const;
     QString saveAttachments(const Pending& pending, const OpenFolder& folder, QStringList* saved);
     OpenFolder openFolder(const QString& relative, QString* reason);
     bool stopSeen(const std::atomic<bool>& stop);
@@ -74,6 +79,8 @@ private:
     bool stopping_ = false;
     QElapsedTimer sinceStop_;
     NameReservations names_;
+    // With Bates numbers, messages are finished in their order (see MessageOrder.h).
+    MessageOrder order_;
     QSet<QString> preparedFolders_;
 };
 

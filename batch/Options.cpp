@@ -49,6 +49,13 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             o.resume = true;
         } else if (isOption(a, QStringLiteral("--page-numbers"))) {
             o.pageNumbers = true;
+        } else if (isOption(a, QStringLiteral("--bates"))) {
+            takeValue(arguments, i, a, QStringLiteral("--bates"), &value, &error);
+            if (error.isEmpty()) {
+                const ParsedBates bates = parseBates(value);
+                o.bates = bates.numbering;
+                error = bates.error;
+            }
         } else if (isOption(a, QStringLiteral("--quiet"), QStringLiteral("-q"))) {
             o.quiet = true;
         } else if (isOption(a, QStringLiteral("--output"), QStringLiteral("-o"))) {
@@ -113,8 +120,7 @@ QString helpText() {
         "(.dbx), an mbox file, a message file (.eml, .msg) or a folder of mail, read\n"
         "through: every store and message file in it is found from its content, and\n"
         "maildirs and Thunderbird folders (Name.sbd/) are read as the folders they are.\n"
-        "A file or folder given twice (by any path or link) is read once. Files that\n"
-        "Outlook wrapped in winmail.dat are shown and saved as the files they are.\n"
+        "A file or folder given twice is read once; winmail.dat parts show their files.\n"
         "\n"
         "Options:\n"
         "  -o, --output DIR         folder for the PDFs (made when missing)\n"
@@ -129,6 +135,8 @@ QString helpText() {
         "                           tasks, notes and lists too, each as its kind prints\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
+        "      --bates PREFIX[:START[:DIGITS]]  a number on each page, continuous over\n"
+        "                           the run (default START 1, DIGITS 6: PREFIX000001)\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --report FILE        a CSV line (JSON Lines for FILE.jsonl) for every item:\n"
@@ -137,9 +145,8 @@ QString helpText() {
         "                           id, date, from, to, the PDF's pages and SHA-256, ...\n"
         "  -h, --help               show this text\n"
         "\n"
-        "Every item ends exported, already there, left out on purpose or failed, and\n"
-        "the summary counts each. Ctrl+C (or SIGTERM) finishes the PDFs being written\n"
-        "and stops within 2 s; run again with --resume to go on.\n"
+        "Every item ends exported, already there, left out or failed. Ctrl+C (or\n"
+        "SIGTERM) finishes the PDFs being written; run again with --resume to go on.\n"
         "\n"
         "Exit status: 0 when nothing failed, 1 when some item or source failed, 130\n"
         "(Ctrl+C) or 143 (SIGTERM) when a signal stopped the run, 2 for bad usage.\n");

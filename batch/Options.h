@@ -1,9 +1,11 @@
 #pragma once
 // The command line of pendrel-export.
+#include "batch/BatesNumbers.h"
 #include "printout/TimeZoneChoice.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace pendrel::batch {
 
@@ -22,6 +24,8 @@ struct Options {
     bool allItems = false;
     // "Page N of M" at the foot of every page of each PDF.
     bool pageNumbers = false;
+    // Bates numbers over the whole run, one per page, in message order.
+    std::optional<BatesNumbering> bates;
     int jobs = 1;
     bool quiet = false;
     QString report;

@@ -11,7 +11,7 @@ namespace pendrel::batch {
 
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
                      const QList<mail::AttachmentContent>& embedded,
-                     const OriginalMessage* original, bool pageNumbers) {
+                     const OriginalMessage* original, const PageStamps& stamps) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -19,8 +19,7 @@ QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
                               static_cast<size_t>(rendered.size()));
         if (original)
             embedOriginal(pdf, *original);
-        if (pageNumbers)
-            stampPageNumbers(pdf);
+        stampPages(pdf, stamps);
         embedFiles(pdf, embedded);
         applyMetadata(pdf, metadata);
         // The writer keeps an identifier it finds as the first of the pair: the

@@ -8,6 +8,7 @@
 // (its font subset tags among it) is the same from any of its processes, so it
 // is kept as it is.
 #include "batch/OriginalMessage.h"
+#include "batch/PageStamps.h"
 #include "batch/PdfMetadata.h"
 #include "mail/ItemContent.h"
 
@@ -17,10 +18,10 @@
 namespace pendrel::batch {
 
 // original: the message itself, embedded first so that it keeps its name; none
-// when null. pageNumbers: "Page N of M" stamped at the foot of every page.
+// when null. stamps: what is stamped at the foot of every page.
 // Raises a Failure when the rendered PDF cannot be read or written.
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
                      const QList<mail::AttachmentContent>& embedded,
-                     const OriginalMessage* original = nullptr, bool pageNumbers = false);
+                     const OriginalMessage* original = nullptr, const PageStamps& stamps = {});
 
 } // namespace pendrel::batch

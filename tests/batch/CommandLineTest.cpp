@@ -1050,6 +1050,8 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
                                                     << "--attachments"
                                                     << "embed"
                                                     << "--embed-original"
+                                                    << "--page-numbers"
+                                                    << "--bates=DOC-:990:3"
                                                     << "--quiet";
 
     runExport(QStringList(common) << "--jobs"
@@ -1104,6 +1106,31 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
     }
     EXPECT_GE(skipped, 8);
     EXPECT_GT(exported, 0); // the resume exported the rest
+
+    // Bates numbers run on from message to message in the report's order, one
+    // per page, a count wider than its digits written whole; each page carries its own.
+    qint64 next = 990;
+    QString firstPdf;
+    QString secondPage;
+    for (const QStringList& line : one.mid(1)) { // after the heading
+        const int pages = line.value(10).toInt();
+        if (line.value(4) != "exported" || pages == 0) {
+            EXPECT_EQ(line.value(14), "");
+            continue;
+        }
+        EXPECT_EQ(line.value(14), QStringLiteral("DOC-%1").arg(next, 3, 10, QLatin1Char('0')));
+        if (firstPdf.isEmpty() && pages > 1) {
+            firstPdf = line.value(3);
+            secondPage = QStringLiteral("DOC-%1").arg(next + 1, 3, 10, QLatin1Char('0'));
+        }
+        next += pages;
+        EXPECT_EQ(line.value(15), QStringLiteral("DOC-%1").arg(next - 1, 3, 10, QLatin1Char('0')));
+    }
+    EXPECT_GT(next, 1000);
+    ASSERT_FALSE(firstPdf.isEmpty());
+    const QString stamped = toolOutput("pdftotext", {"-f", "2", "-l", "2", firstPdf, "-"});
+    EXPECT_TRUE(stamped.contains("Page 2 of")) << stamped.toStdString();
+    EXPECT_TRUE(stamped.contains(secondPage)) << stamped.toStdString();
 
     // A known message's metadata, in the information dictionary and in the XMP.
     const QStringList rates = pdfs.filter("Rates/Rates &");

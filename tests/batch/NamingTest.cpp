@@ -1,4 +1,5 @@
 // Where PDFs land and what the command line accepts.
+#include "batch/MessageOrder.h"
 #include "batch/Options.h"
 #include "batch/OutputNames.h"
 #include "batch/Progress.h"
@@ -141,6 +142,14 @@ TEST(BatchOptions, ReadsEveryOption) {
               TimeZoneChoice::Kind::Utc);
     EXPECT_EQ(parseOptions({"a", "-o", "o", "--timezone", "local"}, 1).options.timeZone.kind,
               TimeZoneChoice::Kind::Local);
+    const auto bates = [](const QString& value) {
+        return parseOptions({"a", "-o", "o", "--bates", value}, 1)
+            .options.bates.value_or(BatesNumbering{"?", -1, -1});
+    };
+    EXPECT_EQ(bates("ACME").label(0), "ACME000001");
+    EXPECT_EQ(bates("ACME:7:2").label(94), "ACME101");
+    EXPECT_EQ(bates("").label(0), "000001");
+    EXPECT_EQ(bates("X (1) \\:0").label(0), "X (1) \\000000");
 
     const ParsedOptions defaults = parseOptions({"-o", "out", "--", "--odd-name.eml"}, 4);
     EXPECT_TRUE(defaults.error.isEmpty());
@@ -160,6 +169,10 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
                                     {"a.pst", "-o", "out", "--jobs", "many"},
                                     {"a.pst", "-o", "out", "--timezone", "Mars/Olympus"},
                                     {"a.pst", "-o", "out", "--timezone", ""},
+                                    {"a.pst", "-o", "out", "--bates", "A:1:2:3"},
+                                    {"a.pst", "-o", "out", "--bates", "A:-1"},
+                                    {"a.pst", "-o", "out", "--bates", "A:1:0"},
+                                    {"a.pst", "-o", "out", "--bates", "Ä"},
                                     {"a.pst", "-o", "out", "--colour"}};
     for (const QStringList& arguments : bad)
         EXPECT_FALSE(parseOptions(arguments, 2).error.isEmpty())
@@ -170,7 +183,8 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
 TEST(BatchOptions, HelpNamesEveryOption) {
     const QString help = helpText();
     for (const char* option : {"--output", "--tree", "--resume", "--attachments", "--jobs",
-                               "--quiet", "--report", "--timezone", "--help", "Exit status"})
+                               "--quiet", "--report", "--timezone", "--bates", "--page-numbers",
+                               "--embed-original", "--items", "--help", "Exit status"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_LT(help.count('\n'), 40);
 }
@@ -242,4 +256,25 @@ TEST(BatchReport, LinesFollowTheMessagesOrderWhateverOrderTheyFinishIn) {
     EXPECT_TRUE(lines[3].contains(",second,"));
     EXPECT_TRUE(lines[4].contains(",third,"));
     EXPECT_TRUE(lines[5].contains(",fifth,"));
+}
+
+// Messages rendered out of order are finished in order, each starting after the
+// pages of all before it; one that gives no PDF takes none and holds none back.
+TEST(BatchMessageOrder, FinishesInNumberOrderAfterThePagesBeforeEach) {
+    MessageOrder order;
+    QList<std::pair<int, qint64>> finished; // message, its first page
+    const auto taking = [&](int message, qint64 pages) {
+        return [&finished, message, pages](qint64 first) {
+            finished.append({message, first});
+            return pages;
+        };
+    };
+    order.settle(3, taking(3, 1));
+    order.settle(2, {});
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(order.waiting(), 2u);
+    order.settle(1, taking(1, 4));
+    order.settle(4, taking(4, 2));
+    EXPECT_EQ(finished, (QList<std::pair<int, qint64>>{{1, 0}, {3, 4}, {4, 5}}));
+    EXPECT_EQ(order.waiting(), 0u);
 }
