@@ -43,12 +43,18 @@ QString sentText(const QDateTime& when, const QLocale& locale) {
            locale.toString(when.time(), timeFormat);
 }
 
+// A time on the chosen clock, with the offset it is shown in.
+QString zonedText(const QDateTime& when, std::optional<int> writtenOffset, const QLocale& locale,
+                  const TimeZoneChoice& zone) {
+    const QDateTime shown = onChosenClock(when, writtenOffset, zone);
+    return sentText(shown, locale) + QStringLiteral(" (") + offsetName(shown.offsetFromUtc()) +
+           u')';
+}
+
 QString sentLine(const mail::ItemContent& item, const QLocale& locale, const TimeZoneChoice& zone) {
     if (!item.sentOn.isValid())
         return item.sentAsWritten.trimmed();
-    const QDateTime shown = onChosenClock(item.sentOn, item.sentOffset, zone);
-    return sentText(shown, locale) + QStringLiteral(" (") + offsetName(shown.offsetFromUtc()) +
-           u')';
+    return zonedText(item.sentOn, item.sentOffset, locale, zone);
 }
 
 platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale& locale,
@@ -132,14 +138,15 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
             line(QStringLiteral("Cc:"), item.cc.trimmed());
         line(QStringLiteral("Subject:"), item.subject);
     } else {
-        // A contact, an appointment, a task ...: its own lines, times in the locale.
+        // A contact, an appointment, a task ...: its own lines, times in the
+        // locale on the chosen clock (a stored item keeps UTC, no offset of its own).
         for (const mail::ItemField& field : item.fields) {
             if (!field.time.isValid())
                 line(field.label, field.text);
             else if (field.dateOnly)
                 line(field.label, locale.toString(field.time.toUTC().date(), QLocale::LongFormat));
             else
-                line(field.label, sentText(field.time, locale));
+                line(field.label, zonedText(field.time, std::nullopt, locale, zone));
         }
     }
     if (!attachmentNames.isEmpty()) {

@@ -128,17 +128,24 @@ TEST(PrintoutSentTime, AnUnreadableDateIsPrintedAsWritten) {
 }
 
 // A contact, an appointment or a task shows its own lines instead of a message's,
-// times in the locale, a date alone as the date it is stored as.
+// times in the locale on the chosen clock with their zone named, a date alone as
+// the date it is stored as.
 TEST(PrintoutHeader, AnItemThatIsNoMessageShowsItsOwnLines) {
     ItemContent item = sampleItem();
     item.kind = "Task";
     item.fields = {{"Subject:", "File the report", {}, false},
                    {"Due date:", {}, QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC), true},
-                   {"Start:", {}, QDateTime(QDate(2011, 6, 7), QTime(14, 5)), false}};
+                   {"Start:", {}, QDateTime(QDate(2011, 6, 7), QTime(14, 5), Qt::UTC), false}};
+    using Kind = TimeZoneChoice::Kind;
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    EXPECT_EQ(headerLines(printoutHtml(item, british, {}, {}, {Kind::AsWritten, {}}).html),
+              QStringList({"Subject: File the report", "Due date: Tuesday, 5 March 2024",
+                           "Start: Tuesday, 7 June 2011 14:05 (UTC)"}));
     EXPECT_EQ(
-        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom)).html),
-        QStringList({"Subject: File the report", "Due date: Tuesday, 5 March 2024",
-                     "Start: Tuesday, 7 June 2011 14:05"}));
+        headerLines(
+            printoutHtml(item, british, {}, {}, {Kind::Zone, QTimeZone("Europe/Berlin")}).html)
+            .last(),
+        "Start: Tuesday, 7 June 2011 16:05 (UTC+02:00)");
 }
 
 TEST(PrintoutHeader, EscapesEveryValue) {
