@@ -79,7 +79,11 @@ void BatchRun::record(qint64 line, const QString& source, const QString& folder,
         ++counts_.skipped;
     } else if (status == kLeftOut) {
         ++counts_.leftOut;
-        const QString why = reason.section(QStringLiteral(": "), 0, 0);
+        // What a left-out item is comes before its first ": "; every duplicate
+        // is one kind, whichever message it copies.
+        const QString why = reason.startsWith(QStringLiteral("duplicate of "))
+                                ? QStringLiteral("duplicate")
+                                : reason.section(QStringLiteral(": "), 0, 0);
         ++counts_.leftOutWhy[why];
         // What is left out is in the report and the summary; a source read once
         // for two is said as well, since the user asked for it twice.
@@ -90,7 +94,7 @@ void BatchRun::record(qint64 line, const QString& source, const QString& folder,
         // However quiet the run, every loss is said.
         tell();
     }
-    report_->add(line, {source, folder, subject, pdf, status, reason, facts});
+    report_->add(line, {source, folder, subject, pdf, status, reason, facts, lineIds_.take(line)});
     bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
 }
 
@@ -157,15 +161,20 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
     }
     bar_.update(counts_, total_, 0, true);
-    qint64 number = 0;
     bool interrupted = stopSeen(stop);
     for (const ScannedSource& source : sources) {
         if (interrupted)
             break;
         // What of the source no message stands for goes first, then its items
         // in their order: messages, and between them what gives no message.
-        if (!source.failure.isEmpty())
-            record(++lines_, source.path, {}, {}, {}, QStringLiteral("failed"), source.failure);
+        if (!source.failure.isEmpty()) {
+            const qint64 line = ++lines_;
+            lineIds_.insert(line, ids_.next(source.path, false));
+            if (takesLine(line))
+                record(line, source.path, {}, {}, {}, QStringLiteral("failed"), source.failure);
+            else
+                leaveLine(line);
+        }
         auto other = source.others.begin();
         const auto othersBefore = [&](std::size_t message) {
             for (; other != source.others.end() && other->before <= message; ++other)
@@ -179,7 +188,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
                 interrupted = true;
                 break;
             }
-            exportMessage(source, source.messages[i], ++number, ++lines_);
+            takeMessage(source, source.messages[i], ++lines_);
             bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
         }
         if (interrupted)
@@ -219,18 +228,85 @@ int BatchRun::run(const std::atomic<bool>& stop) {
 }
 
 void BatchRun::recordEntry(const ScannedSource& source, const SourceEntry& entry) {
-    record(++lines_, entry.file.isEmpty() ? source.path : entry.file, entry.folder, entry.subject,
-           {}, entry.outcome == SourceEntry::Outcome::LeftOut ? kLeftOut : QStringLiteral("failed"),
+    const QString file = entry.file.isEmpty() ? source.path : entry.file;
+    const qint64 line = ++lines_;
+    lineIds_.insert(line, ids_.next(file, false));
+    if (!takesLine(line))
+        return leaveLine(line);
+    record(line, file, entry.folder, entry.subject, {},
+           entry.outcome == SourceEntry::Outcome::LeftOut ? kLeftOut : QStringLiteral("failed"),
            entry.reason);
 }
 
+bool BatchRun::takesLine(qint64 line) const {
+    const Options& o = settings_.options;
+    return (line - 1) % o.shardCount == o.shardIndex - 1;
+}
+
+bool BatchRun::takesNumber(qint64 number) const {
+    const Options& o = settings_.options;
+    return (number - 1) % o.shardCount == o.shardIndex - 1;
+}
+
+void BatchRun::leaveLine(qint64 line) {
+    lineIds_.remove(line);
+    report_->skip(line);
+    // The bar counts this shard's items only.
+    --total_;
+}
+
+// Every item of every shard passes here in the run's order, so that each shard
+// numbers, names and leaves out alike; only the shard's own share is exported.
+void BatchRun::takeMessage(const ScannedSource& source, const SourceMessage& message, qint64 line) {
+    const Options& o = settings_.options;
+    const QString file = message.file.isEmpty() ? source.path : message.file;
+    lineIds_.insert(line, ids_.next(file, true));
+    const auto leftOut = [&](const QString& subject, const QString& reason) {
+        if (takesLine(line))
+            record(line, file, message.folder, subject, {}, kLeftOut, reason);
+        else
+            leaveLine(line);
+    };
+    if (const auto why = leftOutByFolder(o.choice, message.folder, message.folderInStore))
+        return leftOut({}, *why);
+    // Choosing by date, text or sameness reads the message here, in every shard.
+    std::optional<mail::ItemContent> content;
+    if (o.choice.needsContent() || o.dedup) {
+        try {
+            content = message.load();
+        } catch (const Failure& failure) {
+            // A message that cannot be read is a failure of its own, numbered as
+            // any message, and never taken for left out.
+            const qint64 number = ++numbered_;
+            if (!takesNumber(number))
+                return leaveLine(line);
+            record(line, file, message.folder, {}, {}, QStringLiteral("failed"),
+                   failure.description());
+            return settleWithoutPages(number);
+        }
+        if (const auto why = leftOutByContent(o.choice, *content, o.timeZone))
+            return leftOut(content->subject, *why);
+        if (o.dedup) {
+            const QString pdf =
+                pdfPath(output_, message.folder, o.tree, content->subject, numbered_ + 1);
+            if (const QString earlier = duplicates_.earlier(duplicateKey(*content), pdf);
+                !earlier.isEmpty())
+                return leftOut(content->subject, QStringLiteral("duplicate of ") + earlier);
+        }
+    }
+    const qint64 number = ++numbered_;
+    if (!takesNumber(number))
+        return leaveLine(line);
+    exportMessage(source, message, number, line, std::move(content));
+}
+
 void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& message,
-                             qint64 number, qint64 line) {
+                             qint64 number, qint64 line, std::optional<mail::ItemContent> loaded) {
     const Options& o = settings_.options;
     const QString file = message.file.isEmpty() ? source.path : message.file;
     mail::ItemContent content;
     try {
-        content = message.load();
+        content = loaded ? std::move(*loaded) : message.load();
     } catch (const Failure& failure) {
         record(line, file, message.folder, {}, {}, QStringLiteral("failed"), failure.description());
         return settleWithoutPages(number);

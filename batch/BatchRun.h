@@ -3,6 +3,7 @@
 // out with the windows' printout, render several at once, and write each PDF
 // whole under its final name, with its attachments as asked. Failures of one
 // message or one source are reported and the run goes on.
+#include "batch/Duplicates.h"
 #include "batch/MessageOrder.h"
 #include "batch/Options.h"
 #include "batch/OutputNames.h"
@@ -11,12 +12,15 @@
 #include "batch/RenderPool.h"
 #include "batch/ReportFields.h"
 #include "batch/SourceScan.h"
+#include "batch/StableIds.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace pendrel::batch {
 
@@ -48,8 +52,14 @@ public:
 
 private:
     struct Pending;
+    void takeMessage(const ScannedSource& source, const SourceMessage& message, qint64 line);
     void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number,
-                       qint64 line);
+                       qint64 line, std::optional<mail::ItemContent> content);
+    // Whether this run's shard takes the line, or the message of the number.
+    bool takesLine(qint64 line) const;
+    bool takesNumber(qint64 number) const;
+    // The line goes to another shard's report.
+    void leaveLine(qint64 line);
     void recordEntry(const ScannedSource& source, const SourceEntry& entry);
     void complete(const Pending& pending, QByteArray pdf, const QString& failure);
     qint64 finish(const Pending& pending, QByteArray pdf, const QString& failure, qint64 firstPage);
@@ -79,6 +89,12 @@ private:
     bool stopping_ = false;
     QElapsedTimer sinceStop_;
     NameReservations names_;
+    // The messages numbered so far, over every shard of the run.
+    qint64 numbered_ = 0;
+    StableIds ids_;
+    // The id of each line not yet recorded.
+    QHash<qint64, QString> lineIds_;
+    Duplicates duplicates_;
     // With Bates numbers, messages are finished in their order (see MessageOrder.h).
     MessageOrder order_;
     QSet<QString> preparedFolders_;

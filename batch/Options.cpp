@@ -56,6 +56,40 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
                 o.bates = bates.numbering;
                 error = bates.error;
             }
+        } else if (isOption(a, QStringLiteral("--dedup"))) {
+            o.dedup = true;
+        } else if (isOption(a, QStringLiteral("--merge-reports"))) {
+            o.mergeReports = true;
+        } else if (isOption(a, QStringLiteral("--shard"))) {
+            takeValue(arguments, i, a, QStringLiteral("--shard"), &value, &error);
+            const QStringList parts = value.split(QLatin1Char('/'));
+            bool indexRead = false;
+            bool countRead = false;
+            o.shardIndex = parts.value(0).toInt(&indexRead);
+            o.shardCount = parts.value(1).toInt(&countRead);
+            if (error.isEmpty() &&
+                (parts.size() != 2 || !indexRead || !countRead || o.shardCount < 1 ||
+                 o.shardIndex < 1 || o.shardIndex > o.shardCount))
+                error = QStringLiteral("--shard takes K/N, run K of N with K from 1 to N, "
+                                       "not \"%1\"")
+                            .arg(value);
+        } else if (isOption(a, QStringLiteral("--folder"))) {
+            takeValue(arguments, i, a, QStringLiteral("--folder"), &value, &error);
+            if (error.isEmpty())
+                o.choice.folders << value;
+        } else if (isOption(a, QStringLiteral("--since")) ||
+                   isOption(a, QStringLiteral("--until"))) {
+            const QString name = a.section(QLatin1Char('='), 0, 0);
+            takeValue(arguments, i, a, name, &value, &error);
+            const QDate day = QDate::fromString(value, Qt::ISODate);
+            if (error.isEmpty() && !day.isValid())
+                error = QStringLiteral("%1 takes a date such as 2021-12-31, not \"%2\"")
+                            .arg(name, value);
+            (name == QStringLiteral("--since") ? o.choice.since : o.choice.until) = day;
+        } else if (isOption(a, QStringLiteral("--find"))) {
+            takeValue(arguments, i, a, QStringLiteral("--find"), &o.choice.find, &error);
+            if (error.isEmpty() && o.choice.find.isEmpty())
+                error = QStringLiteral("--find needs a text");
         } else if (isOption(a, QStringLiteral("--quiet"), QStringLiteral("-q"))) {
             o.quiet = true;
         } else if (isOption(a, QStringLiteral("--output"), QStringLiteral("-o"))) {
@@ -102,8 +136,17 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     }
     if (!error.isEmpty() || o.help)
         return parsed;
+    if (o.mergeReports) {
+        if (o.sources.isEmpty())
+            error = QStringLiteral("--merge-reports needs the reports to merge");
+        return parsed;
+    }
     if (o.sources.isEmpty())
         error = QStringLiteral("no source given");
+    else if (o.bates && o.shardCount > 1)
+        // A shard cannot know the pages of the messages of the other shards.
+        error = QStringLiteral("--bates numbers the whole run's pages in one run; it cannot be "
+                               "split with --shard");
     else if (o.output.isEmpty())
         error = QStringLiteral("no output folder given (--output DIR)");
     return parsed;
@@ -112,42 +155,42 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
 QString helpText() {
     return QStringLiteral(
         "Usage: pendrel-export [options] SOURCE... --output DIR\n"
+        "       pendrel-export --merge-reports REPORT... > all.csv\n"
         "\n"
-        "Turns stored mail into PDF files, one per message, laid out as the windows\n"
-        "print them and named SUBJECT_N.pdf (N counts the messages in source order).\n"
-        "\n"
-        "SOURCE is an Outlook data file (.pst, .ost), an Outlook Express folder file\n"
-        "(.dbx), an mbox file, a message file (.eml, .msg) or a folder of mail, read\n"
-        "through: every store and message file in it is found from its content, and\n"
-        "maildirs and Thunderbird folders (Name.sbd/) are read as the folders they are.\n"
-        "A file or folder given twice is read once; winmail.dat parts show their files.\n"
+        "Turns stored mail into PDF files, one per message, named SUBJECT_N.pdf (N\n"
+        "counts the messages in source order). SOURCE is a .pst, .ost, .dbx, mbox,\n"
+        ".eml or .msg file, or a folder of mail read through (maildirs, Thunderbird).\n"
         "\n"
         "Options:\n"
         "  -o, --output DIR         folder for the PDFs (made when missing)\n"
-        "      --tree               mirror the folders below DIR, each store below a\n"
-        "                           folder named after its file (archive/Inbox/...)\n"
+        "      --tree               mirror the folders below DIR (archive/Inbox/...)\n"
         "      --resume             skip messages whose PDF is already complete\n"
         "      --attachments MODE   list: name them in the header block (default)\n"
         "                           embed: also put them inside the PDF\n"
         "                           save: also write them beside the PDF\n"
         "      --embed-original     also put the message itself inside the PDF\n"
-        "      --items WHICH        mail (default), or all: contacts, appointments,\n"
-        "                           tasks, notes and lists too, each as its kind prints\n"
+        "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
         "      --bates PREFIX[:START[:DIGITS]]  a number on each page, continuous over\n"
         "                           the run (default START 1, DIGITS 6: PREFIX000001)\n"
+        "Choosing messages (the others are left out as filtered and take no number):\n"
+        "      --folder GLOB        in a folder matching GLOB (Inbox/**); repeatable\n"
+        "      --since DATE, --until DATE   dated from / up to DATE (2021-12-31)\n"
+        "      --find TEXT          body, sender or date holds TEXT, as the window finds\n"
+        "      --dedup              a copy of an earlier message is left out\n"
+        "      --shard K/N          only share K of N, named as the whole run names it\n"
+        "Running:\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
-        "      --report FILE        a CSV line (JSON Lines for FILE.jsonl) for every item:\n"
+        "      --report FILE        a CSV line (JSON Lines for FILE.jsonl) per item:\n"
         "                           source, folder, subject, pdf, status (exported,\n"
-        "                           skipped, left out, failed), reason, then the message's\n"
+        "                           skipped, left out, failed), reason, the message's\n"
         "                           id, date, from, to, the PDF's pages and SHA-256, ...\n"
+        "      --merge-reports      merge the reports of a run's shards in run order\n"
         "  -h, --help               show this text\n"
         "\n"
-        "Every item ends exported, already there, left out or failed. Ctrl+C (or\n"
-        "SIGTERM) finishes the PDFs being written; run again with --resume to go on.\n"
-        "\n"
+        "Ctrl+C (or SIGTERM) finishes the PDFs being written; --resume goes on.\n"
         "Exit status: 0 when nothing failed, 1 when some item or source failed, 130\n"
         "(Ctrl+C) or 143 (SIGTERM) when a signal stopped the run, 2 for bad usage.\n");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of pendrel-export.
 #include "batch/BatesNumbers.h"
+#include "batch/MessageChoice.h"
 #include "printout/TimeZoneChoice.h"
 
 #include <QString>
@@ -26,6 +27,16 @@ struct Options {
     bool pageNumbers = false;
     // Bates numbers over the whole run, one per page, in message order.
     std::optional<BatesNumbering> bates;
+    // The messages asked for; the others are left out as filtered.
+    MessageChoice choice;
+    // A message the same as an earlier one of the run is exported once.
+    bool dedup = false;
+    // Run `shardIndex` of `shardCount` (1-based): its share of the whole run's
+    // messages, numbered and named as the whole run numbers and names them.
+    int shardIndex = 1;
+    int shardCount = 1;
+    // The sources are reports of one run's shards, merged to standard output.
+    bool mergeReports = false;
     int jobs = 1;
     bool quiet = false;
     QString report;

@@ -30,7 +30,7 @@ Report::Report(const QString& path) {
     json_ = QFileInfo(path).suffix().compare(QStringLiteral("jsonl"), Qt::CaseInsensitive) == 0;
     if (!json_)
         file_.write("source,folder,subject,pdf,status,reason,message_id,date,from,to,pages,"
-                    "pdf_sha256,original_sha256,attachments,bates_first,bates_last\r\n");
+                    "pdf_sha256,original_sha256,attachments,bates_first,bates_last,item,id\r\n");
     file_.flush();
 }
 
@@ -39,21 +39,33 @@ Report::~Report() {
 }
 
 void Report::add(const ReportLine& line) {
-    write(line);
+    write(0, line);
 }
 
 void Report::add(qint64 number, const ReportLine& line) {
     held_.emplace(number, line);
+    writeReady();
+}
+
+void Report::skip(qint64 number) {
+    held_.emplace(number, std::nullopt);
+    writeReady();
+}
+
+void Report::writeReady() {
     while (!held_.empty() && held_.begin()->first == nextNumber_) {
-        write(held_.begin()->second);
+        if (const auto& line = held_.begin()->second)
+            write(nextNumber_, *line);
         held_.erase(held_.begin());
         ++nextNumber_;
     }
 }
 
 void Report::finish() {
-    for (const auto& [number, line] : held_)
-        write(line);
+    for (const auto& [number, line] : held_) {
+        if (line)
+            write(number, *line);
+    }
     held_.clear();
 }
 
@@ -61,7 +73,7 @@ namespace {
 
 // The cells of a line, in the heading's order; pages and the attachments'
 // count are numbers, "" where there is no message or no PDF.
-QStringList csvCells(const ReportLine& line) {
+QStringList csvCells(qint64 number, const ReportLine& line) {
     const ReportFacts& f = line.facts;
     return {line.source,
             line.folder,
@@ -78,12 +90,14 @@ QStringList csvCells(const ReportLine& line) {
             f.originalSha256,
             f.message ? QString::number(f.attachments.size()) : QString(),
             f.batesFirst,
-            f.batesLast};
+            f.batesLast,
+            number > 0 ? QString::number(number) : QString(),
+            line.id};
 }
 
 // The same fields by the same names; "attachments" lists each attachment
 // (null for a line of no message), "pages" is null where there is no PDF.
-QByteArray jsonLine(const ReportLine& line) {
+QByteArray jsonLine(qint64 number, const ReportLine& line) {
     const ReportFacts& f = line.facts;
     QJsonObject o;
     o[QStringLiteral("source")] = line.source;
@@ -101,6 +115,8 @@ QByteArray jsonLine(const ReportLine& line) {
     o[QStringLiteral("original_sha256")] = f.originalSha256;
     o[QStringLiteral("bates_first")] = f.batesFirst;
     o[QStringLiteral("bates_last")] = f.batesLast;
+    o[QStringLiteral("item")] = number > 0 ? QJsonValue(number) : QJsonValue();
+    o[QStringLiteral("id")] = line.id;
     if (f.message) {
         QJsonArray attachments;
         for (const AttachmentFacts& a : f.attachments)
@@ -116,13 +132,13 @@ QByteArray jsonLine(const ReportLine& line) {
 
 } // namespace
 
-void Report::write(const ReportLine& line) {
+void Report::write(qint64 number, const ReportLine& line) {
     if (!file_.isOpen())
         return;
     if (json_) {
-        file_.write(jsonLine(line));
+        file_.write(jsonLine(number, line));
     } else {
-        QStringList cells = csvCells(line);
+        QStringList cells = csvCells(number, line);
         for (QString& cell : cells)
             cell = csvField(cell);
         file_.write((cells.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <map>
+#include <optional>
 
 namespace pendrel::batch {
 
@@ -21,6 +22,8 @@ struct ReportLine {
     QString reason;
     // The message's own fields and its PDF's; empty for a line of no message.
     ReportFacts facts = {};
+    // The item's id, the same in every run (see StableIds.h).
+    QString id = {};
 };
 
 // One CSV field: quoted when it holds a comma, a quote or a line break. A field
@@ -36,22 +39,26 @@ public:
     const QString& error() const { return error_; }
     // Written at once: a line that belongs to no message (a source that cannot be read).
     void add(const ReportLine& line);
-    // Line `number` (1, 2, ...): written when every line before it is, held
-    // until then.
+    // Line `number` (1, 2, ...) of the whole run, its "item" column: written
+    // when every line before it is, held until then.
     void add(qint64 number, const ReportLine& line);
+    // Line `number` belongs to another shard's report: none waits for it.
+    void skip(qint64 number);
     // Writes the held lines, in order, whatever is still missing before them (a
     // run that stops early started no further messages).
     void finish();
     ~Report();
 
 private:
-    void write(const ReportLine& line);
+    void writeReady();
+    // number: the item column, 0 for a line of no item of the run.
+    void write(qint64 number, const ReportLine& line);
 
     bool json_ = false;
     QFile file_;
     QString error_;
     qint64 nextNumber_ = 1;
-    std::map<qint64, ReportLine> held_;
+    std::map<qint64, std::optional<ReportLine>> held_;
 };
 
 } // namespace pendrel::batch

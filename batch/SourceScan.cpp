@@ -352,7 +352,9 @@ using KeptParts = std::vector<std::shared_ptr<void>>;
 // Adds what a file read on its own holds to the source it belongs to, in its
 // place after what is there: its folders below `top`; `file` names it in the
 // source ("" for the source itself).
-void merge(ScannedSource& into, ScannedSource part, const QString& file, const QString& top) {
+// `store`: whether `top` is the part's own top folder, named after its file.
+void merge(ScannedSource& into, ScannedSource part, const QString& file, const QString& top,
+           bool store) {
     if (!part.failure.isEmpty()) {
         if (file.isEmpty())
             into.failure = part.failure;
@@ -369,6 +371,7 @@ void merge(ScannedSource& into, ScannedSource part, const QString& file, const Q
     }
     for (SourceMessage& message : part.messages) {
         message.file = file;
+        message.folderInStore = store ? message.folder : joined(top, message.folder);
         message.folder = joined(top, message.folder);
         into.messages.push_back(std::move(message));
     }
@@ -397,7 +400,8 @@ QString SourceScanner::storeFolder(const QString& folder, const QString& path) {
 void SourceScanner::scanFile(ScannedSource& into, const QString& path, const QString& folder,
                              SourceKind kind) {
     const QString top = isStore(kind) ? storeFolder(folder, path) : folder;
-    merge(into, readFile(path, kind, settings_), path == into.path ? QString() : path, top);
+    merge(into, readFile(path, kind, settings_), path == into.path ? QString() : path, top,
+          isStore(kind));
 }
 
 void SourceScanner::scanFound(ScannedSource& source, const QString& path, const QString& folder) {

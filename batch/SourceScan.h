@@ -31,6 +31,9 @@ struct SourceMessage {
     // store's item, which has none and is rebuilt from its content. Raises a
     // Failure when they cannot be read.
     std::function<OriginalMessage()> original = {};
+    // `folder` below the store's top folder ("Inbox/Projects"); for a message
+    // of no store, the same as `folder`.
+    QString folderInStore = {};
 };
 
 // An item or file of a source that gives no message to print.

@@ -2,6 +2,7 @@
 // message, with the readers and the printout of the windows but without their
 // printer hand-off. See helpText() for the usage.
 #include "batch/BatchRun.h"
+#include "batch/MergeReports.h"
 #include "batch/Options.h"
 #include "batch/Progress.h"
 #include "batch/StopSignals.h"
@@ -68,6 +69,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pendrel-export: %s\nTry \"pendrel-export --help\" for the usage.\n",
                      qPrintable(batch::terminalText(parsed.error)));
         return 2;
+    }
+    if (parsed.options.mergeReports) {
+        const batch::MergedReport merged = batch::mergeReports(parsed.options.sources);
+        if (!merged.error.isEmpty()) {
+            std::fprintf(stderr, "pendrel-export: %s\n",
+                         qPrintable(batch::terminalText(merged.error)));
+            return 1;
+        }
+        std::fwrite(merged.text.constData(), 1, std::size_t(merged.text.size()), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     // No window is ever shown: without a platform chosen by the user, none is

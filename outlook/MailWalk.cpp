@@ -3,6 +3,7 @@
 #include "core/ErrorTrap.h"
 #include "core/ObjectUse.h"
 #include "outlook/DateText.h"
+#include "outlook/FindText.h"
 #include "platform/Failure.h"
 
 #include <limits>
@@ -82,14 +83,9 @@ bool MailWalk::matchesFilter(Item& item) {
     QString address;
     if (state_.OutlookVersion > 9)
         trap.step(128, [&] { address = item.SenderEmailAddress(); });
-    const QLocale locale;
-    const QString wanted = locale.toUpper(filterText_());
     // All four are read for every tested item, as the walk always has.
-    const QString body = locale.toUpper(item.Body());
-    const QString sender = locale.toUpper(item.SenderName());
-    const QString received = locale.toUpper(generalDateText(item.ReceivedTime(), locale));
-    return body.contains(wanted) || sender.contains(wanted) ||
-           locale.toUpper(address).contains(wanted) || received.contains(wanted);
+    return holdsFindText(filterText_(),
+                         {item.Body(), item.SenderName(), address, item.ReceivedTime()});
 }
 
 void MailWalk::addRow(Item& item, Folder& subfolder) {

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTimeZone>
 #include <QtEndian>
@@ -1380,4 +1381,185 @@ TEST(BatchCommandLine, EachPdfHoldsTheMessageItWasPrintedFrom) {
     }
     EXPECT_GT(exported, 0);
     EXPECT_EQ(rebuiltLines, exported);
+}
+
+namespace {
+
+// A report's lines after its heading, the output folder in each path named as
+// `asFolder`, so that the reports of two folders compare.
+QList<QStringList> linesOf(const QString& report, const QString& folder, const QString& asFolder) {
+    QList<QStringList> lines = csvRecords(report).mid(1);
+    for (QStringList& line : lines)
+        line[3].replace(folder, asFolder);
+    return lines;
+}
+
+// Exported or not, by the report's subject column, in the report's order.
+QStringList subjectsWith(const QList<QStringList>& lines, const QString& status) {
+    QStringList subjects;
+    for (const QStringList& line : lines)
+        if (line.value(4) == status)
+            subjects << line.value(2);
+    return subjects;
+}
+
+} // namespace
+
+// One run split in three shards by GNU parallel, one shard killed on the way and
+// run again with --resume, gives the whole run: the same files, byte for byte,
+// and after merging the same report, ids and all.
+TEST(BatchCommandLine, ThreeShardsThroughGnuParallelAreTheWholeRun) {
+    test::TempFolder t;
+    const QStringList sources = {kFixtures + "/pst/outlook-sample.pst",
+                                 kFixtures + "/pst/sent-and-inbox.pst",
+                                 kFixtures + "/dbx/inbox-sample.dbx"};
+    const QString whole = t.file("whole");
+    ASSERT_EQ(runExport(QStringList(sources) << "-o" << whole << "--tree"
+                                             << "--quiet"
+                                             << "--report" << t.file("whole.csv"))
+                  .exitCode,
+              0);
+
+    const QString shards = t.file("shards");
+    const QStringList shard = QStringList(sources) << "-o" << shards << "--tree"
+                                                   << "--quiet"
+                                                   << "--resume";
+    QProcess killed;
+    killed.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), QStringList(shard) << "--shard"
+                                                                            << "2/3");
+    ASSERT_TRUE(killed.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (killed.state() == QProcess::Running && waited.elapsed() < 120000 &&
+           filesBelow(shards).size() < 3)
+        QThread::msleep(20);
+    ASSERT_EQ(killed.state(), QProcess::Running) << "the shard ended before it could be killed";
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    killed.waitForFinished();
+
+    QProcess parallel;
+    parallel.start("parallel", QStringList{"-j3", "--halt", "never", PENDREL_EXPORT_PROGRAM}
+                                   << shard << "--shard"
+                                   << "{}/3"
+                                   << "--report" << t.file("shard{}.csv") << ":::"
+                                   << "1"
+                                   << "2"
+                                   << "3");
+    ASSERT_TRUE(parallel.waitForFinished(300000));
+    ASSERT_EQ(parallel.exitCode(), 0) << parallel.readAllStandardError().toStdString();
+
+    const QStringList files = filesBelow(whole);
+    ASSERT_GT(files.size(), 40);
+    EXPECT_EQ(filesBelow(shards), files);
+    for (const QString& f : files) {
+        QFile a(whole + "/" + f), b(shards + "/" + f);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << f.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll()) << f.toStdString() << " differs";
+    }
+
+    const Outcome merged = runExport(
+        {"--merge-reports", t.file("shard1.csv"), t.file("shard2.csv"), t.file("shard3.csv")});
+    ASSERT_EQ(merged.exitCode, 0) << merged.err.toStdString();
+    t.write("merged.csv", merged.out.toUtf8());
+    const QList<QStringList> one = linesOf(t.file("whole.csv"), whole, whole);
+    QList<QStringList> all = linesOf(t.file("merged.csv"), shards, whole);
+    ASSERT_EQ(all.size(), one.size());
+    int skipped = 0;
+    for (qsizetype i = 0; i < one.size(); ++i) {
+        // What the killed shard finished, its retry found done.
+        if (all[i].value(4) == "skipped" && one[i].value(4) == "exported") {
+            ++skipped;
+            all[i][4] = one[i][4];
+            all[i][5] = one[i][5];
+        }
+        EXPECT_EQ(all[i], one[i]) << "line " << i + 1;
+    }
+    EXPECT_GE(skipped, 1);
+    QStringList ids;
+    for (const QStringList& line : one)
+        ids << line.value(17);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "ids repeat";
+}
+
+// --dedup on an mbox holding every message of a folder file twice exports each
+// once and names the first copy for the second, whichever shard sees which.
+TEST(BatchCommandLine, DedupExportsEachMessageOnceInEveryShardSplit) {
+    test::TempFolder t;
+    const QString converted = t.file("converted");
+    QDir().mkpath(converted);
+    QProcess converter;
+    converter.start(QFileInfo(QStringLiteral(PENDREL_EXPORT_PROGRAM)).absolutePath() + "/DBXToEML",
+                    {kFixtures + "/dbx/inbox-sample.dbx", converted});
+    ASSERT_TRUE(converter.waitForFinished(120000));
+    QByteArray box;
+    QStringList messages = QDir(converted).entryList({"*.eml"}, QDir::Files, QDir::Name);
+    ASSERT_GE(messages.size(), 10);
+    messages = messages.mid(0, 10);
+    for (int copy = 0; copy < 2; ++copy)
+        for (const QString& name : messages) {
+            QFile file(converted + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            box += "From copy@example.org Mon Jan  1 00:00:00 2024\n";
+            for (const QByteArray& line : file.readAll().replace("\r\n", "\n").split('\n'))
+                box += (line.startsWith("From ") ? ">" + line : line) + '\n';
+        }
+    const QString mbox = t.write("twice.mbox", box);
+
+    const QString whole = t.file("whole");
+    ASSERT_EQ(
+        runExport({mbox, "-o", whole, "--dedup", "--quiet", "--report", t.file("w.csv")}).exitCode,
+        0);
+    const QList<QStringList> lines = linesOf(t.file("w.csv"), whole, whole);
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(subjectsWith(lines, "exported").size(), 10);
+    for (int i = 10; i < 20; ++i) {
+        EXPECT_EQ(lines[i].value(4), "left out");
+        EXPECT_EQ(lines[i].value(5), "duplicate of " + lines[i - 10].value(3));
+    }
+    const QStringList files = filesBelow(whole);
+    EXPECT_EQ(files.size(), 10);
+
+    for (const char* split : {"2", "3"}) {
+        const QString shards = t.file(QString("shards") + split);
+        for (int k = 1; k <= QString(split).toInt(); ++k)
+            runExport({mbox, "-o", shards, "--dedup", "--quiet", "--shard",
+                       QString("%1/%2").arg(k).arg(split)});
+        EXPECT_EQ(filesBelow(shards), files) << split << " shards";
+    }
+}
+
+// --folder and --since choose what a user would choose by hand from the whole
+// run's report; what they leave out takes no number.
+TEST(BatchCommandLine, FoldersAndDatesChooseAsByHandAndNumberOnlyWhatTheyChoose) {
+    test::TempFolder t;
+    const QString store = kFixtures + "/pst/outlook-sample.pst";
+    runExport({store, "-o", t.file("all"), "--quiet", "--report", t.file("all.csv")});
+    QStringList byHand;
+    for (const QStringList& line : csvRecords(t.file("all.csv")).mid(1))
+        if (line.value(4) == "exported" && line.value(1) == "outlook-sample/Inbox" &&
+            line.value(7).left(10) >= "2011-06-22")
+            byHand << line.value(2);
+    ASSERT_GE(byHand.size(), 2);
+
+    const Outcome run = runExport({store, "-o", t.file("chosen"), "--folder", "inbox/**", "--since",
+                                   "2011-06-22", "--report", t.file("chosen.csv")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QStringList> lines = csvRecords(t.file("chosen.csv")).mid(1);
+    EXPECT_EQ(subjectsWith(lines, "exported"), byHand);
+    QStringList names = QDir(t.file("chosen")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    QStringList numbers;
+    for (const QString& name : names)
+        numbers << name.section('_', -1).section('.', 0, 0);
+    std::sort(numbers.begin(), numbers.end(),
+              [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    EXPECT_EQ(numbers.first(), "1");
+    EXPECT_EQ(numbers.last(), QString::number(byHand.size()));
+    for (const QStringList& line : lines) {
+        if (line.value(4) == "left out" && line.value(5).startsWith("filtered")) {
+            EXPECT_TRUE(line.value(5) == "filtered: in no folder --folder names" ||
+                        line.value(5) == "filtered: before --since")
+                << line.value(5).toStdString();
+        }
+    }
+    EXPECT_TRUE(run.err.contains("filtered")) << run.err.toStdString();
 }

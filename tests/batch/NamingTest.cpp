@@ -173,6 +173,13 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
                                     {"a.pst", "-o", "out", "--bates", "A:-1"},
                                     {"a.pst", "-o", "out", "--bates", "A:1:0"},
                                     {"a.pst", "-o", "out", "--bates", "Ä"},
+                                    {"a.pst", "-o", "out", "--shard", "4/3"},
+                                    {"a.pst", "-o", "out", "--shard", "0/3"},
+                                    {"a.pst", "-o", "out", "--shard", "3"},
+                                    {"a.pst", "-o", "out", "--bates", "A", "--shard", "1/2"},
+                                    {"a.pst", "-o", "out", "--since", "2021-13-01"},
+                                    {"a.pst", "-o", "out", "--find", ""},
+                                    {"--merge-reports"},
                                     {"a.pst", "-o", "out", "--colour"}};
     for (const QStringList& arguments : bad)
         EXPECT_FALSE(parseOptions(arguments, 2).error.isEmpty())
@@ -277,4 +284,24 @@ TEST(BatchMessageOrder, FinishesInNumberOrderAfterThePagesBeforeEach) {
     order.settle(4, taking(4, 2));
     EXPECT_EQ(finished, (QList<std::pair<int, qint64>>{{1, 0}, {3, 4}, {4, 5}}));
     EXPECT_EQ(order.waiting(), 0u);
+}
+
+// Folder globs as a user writes them: "*" within a folder, "**" through folders,
+// the folder itself included, case as Outlook ignores it.
+TEST(BatchChoice, FolderGlobsMatchAsWritten) {
+    const auto matches = [](const char* glob, const char* folder) {
+        return FolderPattern(glob).matches(folder);
+    };
+    EXPECT_TRUE(matches("Inbox/**", "Inbox"));
+    EXPECT_TRUE(matches("Inbox/**", "inbox/Projects/2021"));
+    EXPECT_FALSE(matches("Inbox/**", "Inbox2"));
+    EXPECT_TRUE(matches("**/Projects", "archive/Inbox/Projects"));
+    EXPECT_TRUE(matches("**/Projects", "Projects"));
+    EXPECT_TRUE(matches("Inbox/*", "Inbox/Projects"));
+    EXPECT_FALSE(matches("Inbox/*", "Inbox/Projects/2021"));
+    EXPECT_TRUE(matches("Sent?Items", "Sent Items"));
+    EXPECT_TRUE(matches("a+b (1)", "A+B (1)"));
+    EXPECT_EQ(leftOutByFolder({{"Inbox/**"}, {}, {}, {}}, "archive/Inbox/x", "Inbox/x"),
+              std::nullopt);
+    EXPECT_TRUE(leftOutByFolder({{"Inbox"}, {}, {}, {}}, "archive/Sent", "Sent"));
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -108,3 +109,32 @@ TEST_F(PstCollectionTest, DamagedFilesAreReportedAndListNothing) {
 }
 
 } // namespace
+
+// The command line's --find chooses the messages that the window's Find lists,
+// by the same rule: a name, a word of a body, a piece of the received date.
+TEST_F(PstCollectionTest, FindAndTheCommandLineChooseTheSameMessages) {
+    const QString store = copyFixture("outlook-sample.pst");
+    form->Option4->click();
+    form->Text2->setText(store);
+    for (const QString& text : {QStringLiteral("microsoft"), QStringLiteral("attachment"),
+                                QStringLiteral("2011"), QStringLiteral("nowhere at all")}) {
+        form->Text1->setText(text);
+        form->PushButton2->click();
+        QStringList listed = column(6);
+        listed.sort();
+
+        QProcess run;
+        run.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+                  {store, "-o", h.root.file("out-" + text), "--find", text, "--quiet", "--report",
+                   h.root.file("find.csv")});
+        ASSERT_TRUE(run.waitForFinished(300000));
+        QFile report(h.root.file("find.csv"));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        QStringList exported;
+        for (const QByteArray& line : report.readAll().split('\n'))
+            if (line.contains(",exported,"))
+                exported << QString::fromUtf8(line.split(',').value(2));
+        exported.sort();
+        EXPECT_EQ(exported, listed) << text.toStdString();
+    }
+}
