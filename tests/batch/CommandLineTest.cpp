@@ -902,7 +902,7 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     QMap<QString, int> byStatus;
     QStringList reasons;
     for (const QStringList& line : lines) {
-        ASSERT_EQ(line.size(), 16) << line.join(',').toStdString();
+        ASSERT_EQ(line.size(), 18) << line.join(',').toStdString();
         ++byStatus[line[4]];
         if (line[4] == "left out")
             reasons << QFileInfo(line[0]).fileName() + ": " + line[5];
@@ -1215,18 +1215,22 @@ TEST(BatchCommandLine, TheReportDescribesEachMessageAndItsPdfAndPagesAreNumbered
     const QList<QStringList> csv = csvRecords(t.file("r.csv"));
     ASSERT_EQ(csv.size(), 3);
     EXPECT_EQ(csv[0], QString("source,folder,subject,pdf,status,reason,message_id,date,from,to,"
-                              "pages,pdf_sha256,original_sha256,attachments,bates_first,bates_last")
+                              "pages,pdf_sha256,original_sha256,attachments,bates_first,bates_last,item,id")
                           .split(','));
     const QStringList letter = csv[1][4] == "exported" ? csv[1] : csv[2];
     const QStringList other = csv[1][4] == "exported" ? csv[2] : csv[1];
     EXPECT_EQ(letter.mid(2, 1), QStringList{"'=Long letter"}); // still no formula
-    EXPECT_EQ(letter.mid(6),
+    EXPECT_EQ(letter.mid(6, 10),
               QStringList({"long.1@example.org", "2014-09-26T01:27:34-03:00",
                            "Ann Sender <ann@example.org>", "Bob <bob@example.org>, cy@example.org",
                            QString::number(pages), sha, "", "2", "", ""}))
         << letter.join('|').toStdString();
     EXPECT_EQ(other.value(4), "left out");
-    EXPECT_EQ(other.mid(6), QStringList(10, QString()));
+    EXPECT_EQ(other.mid(6, 10), QStringList(10, QString()));
+    // Each line says where it stands in the run and names its item for good.
+    EXPECT_EQ(QSet<QString>({letter[16], other[16]}), QSet<QString>({"1", "2"}));
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}-[me][0-9]+$").match(letter[17]).hasMatch())
+        << letter[17].toStdString();
 
     // The same fields in JSON Lines, and the same PDF bytes a second time.
     EXPECT_EQ(exportTo(t.file("b"), "r.jsonl"), pdfs);
