@@ -48,7 +48,7 @@ struct BatchRun::Pending {
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
     : settings_(std::move(settings)), messages_(messages),
-      bar_(messages, !settings_.options.quiet) {}
+      bar_(messages, !settings_.options.quiet, settings_.options.progress) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -144,7 +144,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     std::vector<ScannedSource> sources;
     SourceScanner scanner(settings_.scan);
     scanner.addOwn(output_, QStringLiteral("the output folder"));
-    if (!o.report.isEmpty())
+    if (!o.report.isEmpty() && o.report != QStringLiteral("-"))
         scanner.addOwn(o.report, QStringLiteral("the report"));
     for (const QString& path : o.sources) {
         if (stopSeen(stop))

@@ -1,27 +1,57 @@
 #include "batch/Options.h"
 
+#include <QCommandLineParser>
+
 namespace pendrel::batch {
 
 namespace {
 
-// The value of an option given as "--name VALUE" or "--name=VALUE".
-bool takeValue(const QStringList& arguments, qsizetype& i, const QString& argument,
-               const QString& name, QString* value, QString* error) {
-    if (argument.startsWith(name + QLatin1Char('='))) {
-        *value = argument.mid(name.size() + 1);
-        return true;
-    }
-    if (i + 1 >= arguments.size()) {
-        *error = argument + QStringLiteral(" needs a value");
-        return true;
-    }
-    *value = arguments[++i];
-    return true;
+// Every option, by its names; `value` names what one that takes a value takes.
+struct OptionSpec {
+    QStringList names;
+    QString value;
+};
+
+const QList<OptionSpec>& optionSpecs() {
+    static const QList<OptionSpec> specs = {
+        {{"o", "output"}, "DIR"},  {{"tree"}, {}},           {{"resume"}, {}},
+        {{"attachments"}, "MODE"}, {{"embed-original"}, {}}, {{"items"}, "WHICH"},
+        {{"timezone"}, "ZONE"},    {{"page-numbers"}, {}},   {{"bates"}, "NUMBERING"},
+        {{"folder"}, "GLOB"},      {{"since"}, "DATE"},      {{"until"}, "DATE"},
+        {{"find"}, "TEXT"},        {{"dedup"}, {}},          {{"shard"}, "K/N"},
+        {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
+        {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
+        {{"version"}, {}},
+    };
+    return specs;
 }
 
-bool isOption(const QString& argument, const QString& longName, const QString& shortName = {}) {
-    return argument == longName || argument.startsWith(longName + QLatin1Char('=')) ||
-           (!shortName.isEmpty() && argument == shortName);
+// A long option may be shortened to any start that names only it (--out for
+// --output), as GNU tools allow; the parser itself knows whole names only.
+QStringList withWholeNames(const QStringList& arguments) {
+    QStringList out;
+    bool onlySources = false;
+    for (const QString& argument : arguments) {
+        if (onlySources || !argument.startsWith(QStringLiteral("--")) || argument.size() == 2) {
+            onlySources = onlySources || argument == QStringLiteral("--");
+            out << argument;
+            continue;
+        }
+        const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+        const QString rest = argument.mid(2 + name.size());
+        QStringList candidates;
+        for (const OptionSpec& spec : optionSpecs()) {
+            const QString whole = spec.names.last();
+            if (whole == name) {
+                candidates = {whole};
+                break;
+            }
+            if (whole.size() > 1 && whole.startsWith(name))
+                candidates << whole;
+        }
+        out << (candidates.size() == 1 ? QStringLiteral("--") + candidates[0] + rest : argument);
+    }
+    return out;
 }
 
 } // namespace
@@ -31,110 +61,102 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     Options& o = parsed.options;
     o.jobs = std::max(1, defaultJobs);
     QString& error = parsed.error;
-    bool onlySources = false;
-    for (qsizetype i = 0; i < arguments.size() && error.isEmpty(); ++i) {
-        const QString& a = arguments[i];
-        QString value;
-        if (onlySources || !a.startsWith(QLatin1Char('-')) || a == QStringLiteral("-")) {
-            o.sources << a;
-        } else if (a == QStringLiteral("--")) {
-            onlySources = true;
-        } else if (isOption(a, QStringLiteral("--help"), QStringLiteral("-h"))) {
-            o.help = true;
-        } else if (isOption(a, QStringLiteral("--tree"))) {
-            o.tree = true;
-        } else if (isOption(a, QStringLiteral("--embed-original"))) {
-            o.embedOriginal = true;
-        } else if (isOption(a, QStringLiteral("--resume"))) {
-            o.resume = true;
-        } else if (isOption(a, QStringLiteral("--page-numbers"))) {
-            o.pageNumbers = true;
-        } else if (isOption(a, QStringLiteral("--bates"))) {
-            takeValue(arguments, i, a, QStringLiteral("--bates"), &value, &error);
-            if (error.isEmpty()) {
-                const ParsedBates bates = parseBates(value);
-                o.bates = bates.numbering;
-                error = bates.error;
-            }
-        } else if (isOption(a, QStringLiteral("--dedup"))) {
-            o.dedup = true;
-        } else if (isOption(a, QStringLiteral("--merge-reports"))) {
-            o.mergeReports = true;
-        } else if (isOption(a, QStringLiteral("--shard"))) {
-            takeValue(arguments, i, a, QStringLiteral("--shard"), &value, &error);
-            const QStringList parts = value.split(QLatin1Char('/'));
-            bool indexRead = false;
-            bool countRead = false;
-            o.shardIndex = parts.value(0).toInt(&indexRead);
-            o.shardCount = parts.value(1).toInt(&countRead);
-            if (error.isEmpty() &&
-                (parts.size() != 2 || !indexRead || !countRead || o.shardCount < 1 ||
-                 o.shardIndex < 1 || o.shardIndex > o.shardCount))
-                error = QStringLiteral("--shard takes K/N, run K of N with K from 1 to N, "
-                                       "not \"%1\"")
-                            .arg(value);
-        } else if (isOption(a, QStringLiteral("--folder"))) {
-            takeValue(arguments, i, a, QStringLiteral("--folder"), &value, &error);
-            if (error.isEmpty())
-                o.choice.folders << value;
-        } else if (isOption(a, QStringLiteral("--since")) ||
-                   isOption(a, QStringLiteral("--until"))) {
-            const QString name = a.section(QLatin1Char('='), 0, 0);
-            takeValue(arguments, i, a, name, &value, &error);
-            const QDate day = QDate::fromString(value, Qt::ISODate);
-            if (error.isEmpty() && !day.isValid())
-                error = QStringLiteral("%1 takes a date such as 2021-12-31, not \"%2\"")
-                            .arg(name, value);
-            (name == QStringLiteral("--since") ? o.choice.since : o.choice.until) = day;
-        } else if (isOption(a, QStringLiteral("--find"))) {
-            takeValue(arguments, i, a, QStringLiteral("--find"), &o.choice.find, &error);
-            if (error.isEmpty() && o.choice.find.isEmpty())
-                error = QStringLiteral("--find needs a text");
-        } else if (isOption(a, QStringLiteral("--quiet"), QStringLiteral("-q"))) {
-            o.quiet = true;
-        } else if (isOption(a, QStringLiteral("--output"), QStringLiteral("-o"))) {
-            takeValue(arguments, i, a, QStringLiteral("--output"), &o.output, &error);
-            if (error.isEmpty() && o.output.isEmpty())
-                error = QStringLiteral("--output needs a folder");
-        } else if (isOption(a, QStringLiteral("--report"))) {
-            takeValue(arguments, i, a, QStringLiteral("--report"), &o.report, &error);
-        } else if (isOption(a, QStringLiteral("--attachments"))) {
-            takeValue(arguments, i, a, QStringLiteral("--attachments"), &value, &error);
-            if (value == QStringLiteral("list"))
-                o.attachments = AttachmentMode::List;
-            else if (value == QStringLiteral("embed"))
-                o.attachments = AttachmentMode::Embed;
-            else if (value == QStringLiteral("save"))
-                o.attachments = AttachmentMode::Save;
-            else if (error.isEmpty())
-                error = QStringLiteral("--attachments takes list, embed or save, not \"%1\"")
-                            .arg(value);
-        } else if (isOption(a, QStringLiteral("--items"))) {
-            takeValue(arguments, i, a, QStringLiteral("--items"), &value, &error);
-            if (value == QStringLiteral("mail") || value == QStringLiteral("all"))
-                o.allItems = value == QStringLiteral("all");
-            else if (error.isEmpty())
-                error = QStringLiteral("--items takes mail or all, not \"%1\"").arg(value);
-        } else if (isOption(a, QStringLiteral("--timezone"))) {
-            takeValue(arguments, i, a, QStringLiteral("--timezone"), &value, &error);
-            if (const auto choice = printout::timeZoneChoiceNamed(value))
-                o.timeZone = *choice;
-            else if (error.isEmpty())
-                error = QStringLiteral("--timezone takes local, utc or a zone name such as "
-                                       "Europe/Berlin, not \"%1\"")
-                            .arg(value);
-        } else if (isOption(a, QStringLiteral("--jobs"), QStringLiteral("-j"))) {
-            takeValue(arguments, i, a, QStringLiteral("--jobs"), &value, &error);
-            bool number = false;
-            const int jobs = value.toInt(&number);
-            if (error.isEmpty() && (!number || jobs < 1 || jobs > 64))
-                error = QStringLiteral("--jobs takes a number from 1 to 64, not \"%1\"").arg(value);
-            o.jobs = jobs;
-        } else {
-            error = QStringLiteral("unknown option %1").arg(a);
-        }
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const OptionSpec& spec : optionSpecs())
+        parser.addOption(QCommandLineOption(spec.names, {}, spec.value));
+    if (!parser.parse(QStringList{QStringLiteral("pendrel-export")} + withWholeNames(arguments))) {
+        error = parser.errorText();
+        return parsed;
     }
-    if (!error.isEmpty() || o.help)
+    const auto has = [&](const char* name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&](const char* name) { return parser.value(QLatin1String(name)); };
+    o.help = has("help");
+    o.version = has("version");
+    o.sources = parser.positionalArguments();
+    o.tree = has("tree");
+    o.resume = has("resume");
+    o.embedOriginal = has("embed-original");
+    o.pageNumbers = has("page-numbers");
+    o.dedup = has("dedup");
+    o.quiet = has("quiet");
+    o.progress = has("progress");
+    o.mergeReports = has("merge-reports");
+    o.output = value("output");
+    o.report = value("report");
+    o.choice.folders = parser.values(QStringLiteral("folder"));
+    o.choice.find = value("find");
+
+    // The first value that cannot be used is the one reported.
+    const auto refuse = [&](const QString& why) {
+        if (error.isEmpty())
+            error = why;
+    };
+    if (has("output") && o.output.isEmpty())
+        refuse(QStringLiteral("--output needs a folder"));
+    if (has("attachments")) {
+        const QString mode = value("attachments");
+        if (mode == QStringLiteral("list"))
+            o.attachments = AttachmentMode::List;
+        else if (mode == QStringLiteral("embed"))
+            o.attachments = AttachmentMode::Embed;
+        else if (mode == QStringLiteral("save"))
+            o.attachments = AttachmentMode::Save;
+        else
+            refuse(QStringLiteral("--attachments takes list, embed or save, not \"%1\"").arg(mode));
+    }
+    if (has("items")) {
+        const QString which = value("items");
+        if (which == QStringLiteral("mail") || which == QStringLiteral("all"))
+            o.allItems = which == QStringLiteral("all");
+        else
+            refuse(QStringLiteral("--items takes mail or all, not \"%1\"").arg(which));
+    }
+    if (has("timezone")) {
+        if (const auto choice = printout::timeZoneChoiceNamed(value("timezone")))
+            o.timeZone = *choice;
+        else
+            refuse(QStringLiteral("--timezone takes local, utc or a zone name such as "
+                                  "Europe/Berlin, not \"%1\"")
+                       .arg(value("timezone")));
+    }
+    if (has("bates")) {
+        const ParsedBates bates = parseBates(value("bates"));
+        o.bates = bates.numbering;
+        if (!bates.error.isEmpty())
+            refuse(bates.error);
+    }
+    for (const char* name : {"since", "until"}) {
+        if (!has(name))
+            continue;
+        const QDate day = QDate::fromString(value(name), Qt::ISODate);
+        if (!day.isValid())
+            refuse(QStringLiteral("--%1 takes a date such as 2021-12-31, not \"%2\"")
+                       .arg(QLatin1String(name), value(name)));
+        (qstrcmp(name, "since") == 0 ? o.choice.since : o.choice.until) = day;
+    }
+    if (has("find") && o.choice.find.isEmpty())
+        refuse(QStringLiteral("--find needs a text"));
+    if (has("shard")) {
+        const QStringList parts = value("shard").split(QLatin1Char('/'));
+        bool indexRead = false;
+        bool countRead = false;
+        o.shardIndex = parts.value(0).toInt(&indexRead);
+        o.shardCount = parts.value(1).toInt(&countRead);
+        if (parts.size() != 2 || !indexRead || !countRead || o.shardCount < 1 || o.shardIndex < 1 ||
+            o.shardIndex > o.shardCount)
+            refuse(QStringLiteral("--shard takes K/N, run K of N with K from 1 to N, not \"%1\"")
+                       .arg(value("shard")));
+    }
+    if (has("jobs")) {
+        bool number = false;
+        o.jobs = value("jobs").toInt(&number);
+        if (!number || o.jobs < 1 || o.jobs > 64)
+            refuse(QStringLiteral("--jobs takes a number from 1 to 64, not \"%1\"")
+                       .arg(value("jobs")));
+    }
+    if (!error.isEmpty() || o.help || o.version)
         return parsed;
     if (o.mergeReports) {
         if (o.sources.isEmpty())
@@ -143,12 +165,12 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     }
     if (o.sources.isEmpty())
         error = QStringLiteral("no source given");
+    else if (o.output.isEmpty())
+        error = QStringLiteral("no output folder given (--output DIR)");
     else if (o.bates && o.shardCount > 1)
         // A shard cannot know the pages of the messages of the other shards.
         error = QStringLiteral("--bates numbers the whole run's pages in one run; it cannot be "
                                "split with --shard");
-    else if (o.output.isEmpty())
-        error = QStringLiteral("no output folder given (--output DIR)");
     return parsed;
 }
 
@@ -180,15 +202,15 @@ QString helpText() {
         "      --find TEXT          body, sender or date holds TEXT, as the window finds\n"
         "      --dedup              a copy of an earlier message is left out\n"
         "      --shard K/N          only share K of N, named as the whole run names it\n"
-        "Running:\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
-        "      --report FILE        a CSV line (JSON Lines for FILE.jsonl) per item:\n"
-        "                           source, folder, subject, pdf, status (exported,\n"
-        "                           skipped, left out, failed), reason, the message's\n"
-        "                           id, date, from, to, the PDF's pages and SHA-256, ...\n"
+        "      --progress           without a terminal, a line for each tenth of the run\n"
+        "      --report FILE        a CSV line (JSON Lines for FILE.jsonl, - for standard\n"
+        "                           output) per item: source, folder, subject, pdf,\n"
+        "                           status (exported, skipped, left out, failed), reason,\n"
+        "                           the message's id, date, from, to, the PDF's pages, ...\n"
         "      --merge-reports      merge the reports of a run's shards in run order\n"
-        "  -h, --help               show this text\n"
+        "  -h, --help, --version    this text; the versions of the program and libraries\n"
         "\n"
         "Ctrl+C (or SIGTERM) finishes the PDFs being written; --resume goes on.\n"
         "Exit status: 0 when nothing failed, 1 when some item or source failed, 130\n"

@@ -39,11 +39,14 @@ struct Options {
     bool mergeReports = false;
     int jobs = 1;
     bool quiet = false;
+    // One line per tenth of the run on standard error when it is no terminal.
+    bool progress = false;
     QString report;
     // The clock each message's time is printed by: by default the one the
     // message was written with, so a page shows the sender's own time.
     printout::TimeZoneChoice timeZone{printout::TimeZoneChoice::Kind::AsWritten, {}};
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -53,6 +56,9 @@ struct ParsedOptions {
 };
 
 // arguments: without the program name. defaultJobs: the number of cores.
+// Long options take "--name VALUE" or "--name=VALUE" and may be shortened to
+// any start that names one option; short ones take "-j 2" or "-j2" and may be
+// bundled ("-qj2").
 ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs);
 
 QString helpText();

@@ -1,6 +1,8 @@
 #include "batch/Progress.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace pendrel::batch {
@@ -19,19 +21,36 @@ QString clockText(double seconds) {
 
 } // namespace
 
-QString progressLine(const Counts& counts, qint64 total, double seconds, int width) {
+QString progressLine(const Counts& counts, qint64 total, double seconds, int columns) {
     const qint64 done = counts.done();
     const double share = total > 0 ? double(done) / double(total) : 1.0;
-    const int filled = static_cast<int>(share * width);
-    QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
-                   QString(width - filled, QLatin1Char('.')) + QLatin1Char(']');
-    line += QStringLiteral(" %1/%2 %3%").arg(done).arg(total).arg(int(share * 100));
+    // What is said, most needed first; what does not fit the width goes,
+    // least needed first, and the bar takes what room is left, at most 30.
+    QStringList parts = {QStringLiteral("%1/%2 %3%").arg(done).arg(total).arg(int(share * 100))};
     if (seconds > 0 && done > 0) {
         const double rate = double(done) / seconds;
-        line += QStringLiteral("  %1 msg/s").arg(rate, 0, 'f', 1);
-        line += QStringLiteral("  %1 left").arg(clockText(double(total - done) / rate));
+        parts << QStringLiteral("%1 msg/s").arg(rate, 0, 'f', 1)
+              << QStringLiteral("%1 left").arg(clockText(double(total - done) / rate));
     }
-    return line;
+    // The last column stays free: a terminal that wraps there would start a
+    // new line with every redraw.
+    const int room = columns - 1;
+    QString text = parts.join(QStringLiteral("  "));
+    while (text.size() > room && parts.size() > 1) {
+        parts.removeAt(parts.size() == 3 ? 1 : parts.size() - 1);
+        text = parts.join(QStringLiteral("  "));
+    }
+    const int barWidth = std::min(30, room - int(text.size()) - 3);
+    if (barWidth < 5)
+        return text.left(std::max(0, room));
+    const int filled = static_cast<int>(share * barWidth);
+    return QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+           QString(barWidth - filled, QLatin1Char('.')) + QStringLiteral("] ") + text;
+}
+
+QString tenthLine(const Counts& counts, qint64 total, double seconds) {
+    return QStringLiteral("pendrel-export: ") +
+           progressLine(counts, total, seconds, 200).section(QStringLiteral("] "), 1);
 }
 
 QString terminalText(const QString& text) {
@@ -76,10 +95,27 @@ QString summaryLine(const Counts& counts, double seconds) {
         .arg(seconds, 0, 'f', 1);
 }
 
-ProgressBar::ProgressBar(std::FILE* stream, bool enabled)
-    : stream_(stream), enabled_(enabled && ::isatty(::fileno(stream))) {}
+ProgressBar::ProgressBar(std::FILE* stream, bool enabled, bool tenths)
+    : stream_(stream), terminal_(::isatty(::fileno(stream))), enabled_(enabled && terminal_),
+      tenths_(enabled && tenths && !terminal_) {}
+
+int ProgressBar::columns() const {
+    winsize size{};
+    if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
 
 void ProgressBar::update(const Counts& counts, qint64 total, double seconds, bool force) {
+    if (tenths_) {
+        const int tenth = total > 0 ? int(counts.done() * 10 / total) : 10;
+        if (tenth > lastTenth_) {
+            lastTenth_ = tenth;
+            std::fprintf(stream_, "%s\n", qPrintable(tenthLine(counts, total, seconds)));
+            std::fflush(stream_);
+        }
+        return;
+    }
     if (!enabled_)
         return;
     const auto now = std::chrono::steady_clock::now();
@@ -87,7 +123,9 @@ void ProgressBar::update(const Counts& counts, qint64 total, double seconds, boo
         return;
     last_ = now;
     shown_ = true;
-    std::fprintf(stream_, "\r\033[K%s", qPrintable(progressLine(counts, total, seconds)));
+    // The width is asked each time: the window may have been resized.
+    std::fprintf(stream_, "\r\033[K%s",
+                 qPrintable(progressLine(counts, total, seconds, columns())));
     std::fflush(stream_);
 }
 

@@ -20,8 +20,12 @@ struct Counts {
     qint64 done() const { return exported + skipped + leftOut + failed; }
 };
 
-// "[#####.....]  120/1000  12%  31.4 msg/s  0:28 left"
-QString progressLine(const Counts& counts, qint64 total, double seconds, int width = 30);
+// "[#####.....] 120/1000 12%  31.4 msg/s  0:28 left", within `columns` - 1
+// characters: the bar shrinks first, then the rate and the time left go.
+QString progressLine(const Counts& counts, qint64 total, double seconds, int columns = 80);
+
+// "pendrel-export: 120/1000 12%  31.4 msg/s  0:28 left", the line of --progress.
+QString tenthLine(const Counts& counts, qint64 total, double seconds);
 
 // "996 exported, 0 already there, 12 left out (12 not mail), 2 failed in 48.3 s"
 QString summaryLine(const Counts& counts, double seconds);
@@ -32,17 +36,24 @@ QString summaryLine(const Counts& counts, double seconds);
 // escapes: \x1B, \u{202E}.
 QString terminalText(const QString& text);
 
-// Draws the bar on a terminal stream; silent when the stream is not one.
+// Draws the bar on a terminal stream, redrawn in place at the terminal's width;
+// on a stream that is no terminal, silent, or with `tenths` a line each time
+// another tenth of the run is done.
 class ProgressBar {
 public:
-    ProgressBar(std::FILE* stream, bool enabled);
+    ProgressBar(std::FILE* stream, bool enabled, bool tenths = false);
     void update(const Counts& counts, qint64 total, double seconds, bool force = false);
     // Clears the bar so that a line of text can be printed in its place.
     void clear();
 
 private:
+    int columns() const;
+
     std::FILE* stream_;
+    bool terminal_;
     bool enabled_;
+    bool tenths_;
+    int lastTenth_ = 0;
     bool shown_ = false;
     std::chrono::steady_clock::time_point last_{};
 };

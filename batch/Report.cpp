@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 
 namespace pendrel::batch {
 
@@ -22,12 +23,18 @@ QString csvField(const QString& text) {
 Report::Report(const QString& path) {
     if (path.isEmpty())
         return;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // "-": standard output, as a CSV a pipe reads on; the program's own words go
+    // to standard error.
+    const bool standardOutput = path == QStringLiteral("-");
+    if (!standardOutput)
+        file_.setFileName(path);
+    if (standardOutput ? !file_.open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                       : !file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error_ = file_.errorString();
         return;
     }
-    json_ = QFileInfo(path).suffix().compare(QStringLiteral("jsonl"), Qt::CaseInsensitive) == 0;
+    json_ = !standardOutput &&
+            QFileInfo(path).suffix().compare(QStringLiteral("jsonl"), Qt::CaseInsensitive) == 0;
     if (!json_)
         file_.write("source,folder,subject,pdf,status,reason,message_id,date,from,to,pages,"
                     "pdf_sha256,original_sha256,attachments,bates_first,bates_last,item,id\r\n");

@@ -33,7 +33,7 @@ QString csvField(const QString& text);
 
 class Report {
 public:
-    // An empty path writes nothing.
+    // An empty path writes nothing; "-" writes CSV to standard output.
     explicit Report(const QString& path);
     // The reason the file cannot be written; empty when it can (or is not wanted).
     const QString& error() const { return error_; }

@@ -5,7 +5,9 @@
 #include "batch/MergeReports.h"
 #include "batch/Options.h"
 #include "batch/Progress.h"
+#include "batch/QuietHelperProcesses.h"
 #include "batch/StopSignals.h"
+#include "batch/VersionText.h"
 #include "platform/ChromiumFlags.h"
 
 #include <QFile>
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(batch::helpText()), stdout);
         return 0;
     }
+    if (parsed.options.version) {
+        std::fputs(qPrintable(batch::versionText()), stdout);
+        return 0;
+    }
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "pendrel-export: %s\nTry \"pendrel-export --help\" for the usage.\n",
                      qPrintable(batch::terminalText(parsed.error)));
@@ -88,6 +94,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("PENDREL_DEBUG"))
         qInstallMessageHandler(quietMessages);
     platform::prepareWebEngine();
+    // The engine's own process writes its diagnostics to standard error as well
+    // (a helper process that ends on a stop makes it complain): for the whole
+    // run standard error is /dev/null, and the program speaks through its copy
+    // of it, ownErrorStream().
+    ownErrorStream();
+    const batch::QuietHelperProcesses quiet(qEnvironmentVariableIsEmpty("PENDREL_DEBUG"));
     QGuiApplication application(argc, argv);
 
     // A run that has not stopped starting work 1.5 s after the signal is ended

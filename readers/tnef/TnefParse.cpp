@@ -3,7 +3,10 @@
 #include "platform/Failure.h"
 
 #include <QtEndian>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <tnef-errors.h>
@@ -92,6 +95,36 @@ void repair(MAPIProps& props) {
     }
 }
 
+// The library prints some of its complaints about a damaged stream with printf,
+// whatever its debug setting. Standard output may be what the caller writes its
+// own results to (a report piped on), so while the library parses, standard
+// output is /dev/null; what the library has to say about a stream comes back
+// as its result.
+class StandardOutputSilenced {
+public:
+    StandardOutputSilenced() {
+        std::fflush(stdout);
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        saved_ = nothing >= 0 ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+        if (saved_ >= 0)
+            ::dup2(nothing, STDOUT_FILENO);
+        if (nothing >= 0)
+            ::close(nothing);
+    }
+    ~StandardOutputSilenced() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+        }
+    }
+    StandardOutputSilenced(const StandardOutputSilenced&) = delete;
+    StandardOutputSilenced& operator=(const StandardOutputSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 } // namespace
 
 TnefParse::TnefParse(const QByteArray& stream) {
@@ -100,8 +133,12 @@ TnefParse::TnefParse(const QByteArray& stream) {
     subject_ = checkLayout(stream);
     // The library reads the buffer only; its interface asks for a mutable one.
     QByteArray copy = stream;
-    const int result = TNEFParseMemory(reinterpret_cast<BYTE*>(copy.data()),
-                                       static_cast<long>(copy.size()), &tnef_);
+    int result = 0;
+    {
+        const StandardOutputSilenced silenced;
+        result = TNEFParseMemory(reinterpret_cast<BYTE*>(copy.data()),
+                                 static_cast<long>(copy.size()), &tnef_);
+    }
     if (result < 0) {
         release();
         throw Failure(reason(result));

@@ -795,6 +795,40 @@ TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: pendrel-export [options] SOURCE... --output DIR"));
     EXPECT_LT(help.out.count('\n'), 40);
+    const Outcome version = runExport({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    for (const char* part : {"pendrel-export " PENDREL_VERSION "\n", "\nlibpff ", "\nGMime 3.",
+                             "\nQt 6.", "\nQt WebEngine 6."})
+        EXPECT_TRUE(version.out.contains(part)) << part << " in " << version.out.toStdString();
+}
+
+// Every spelling a GNU tool accepts gives the same run: values after a space,
+// after "=" or attached to a short option, bundled short options, a long
+// option shortened to a start only it has. --report - writes the report to
+// standard output, and nothing else goes there.
+TEST(BatchCommandLine, EverySpellingOfAnOptionGivesTheSameRun) {
+    test::TempFolder t;
+    const QString letter = t.write("mail/letter.eml", message("Spelled"));
+    const QList<QStringList> spellings = {
+        {letter, "--output", t.file("out"), "--jobs", "1", "--quiet", "--report", "-"},
+        {letter, "--output=" + t.file("out"), "--jobs=1", "-q", "--report=-"},
+        {letter, "-o", t.file("out"), "-j1", "-q", "--rep", "-"},
+        {"-qj1", "-o" + t.file("out"), letter, "--out", t.file("out"), "--report", "-"},
+    };
+    QString first;
+    for (const QStringList& arguments : spellings) {
+        QDir(t.file("out")).removeRecursively();
+        const Outcome run = runExport(arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith("source,folder,subject,pdf,status,"))
+            << run.out.toStdString();
+        EXPECT_EQ(run.out.count('\n'), 2) << run.out.toStdString();
+        EXPECT_EQ(run.err, "") << arguments.join(' ').toStdString();
+        if (first.isEmpty())
+            first = run.out;
+        EXPECT_EQ(run.out, first) << arguments.join(' ').toStdString();
+    }
+    EXPECT_EQ(runExport({letter, "-o", t.file("out"), "--re", "-"}).exitCode, 2); // resume? report?
 }
 
 namespace {
@@ -1214,9 +1248,10 @@ TEST(BatchCommandLine, TheReportDescribesEachMessageAndItsPdfAndPagesAreNumbered
 
     const QList<QStringList> csv = csvRecords(t.file("r.csv"));
     ASSERT_EQ(csv.size(), 3);
-    EXPECT_EQ(csv[0], QString("source,folder,subject,pdf,status,reason,message_id,date,from,to,"
-                              "pages,pdf_sha256,original_sha256,attachments,bates_first,bates_last,item,id")
-                          .split(','));
+    EXPECT_EQ(csv[0],
+              QString("source,folder,subject,pdf,status,reason,message_id,date,from,to,"
+                      "pages,pdf_sha256,original_sha256,attachments,bates_first,bates_last,item,id")
+                  .split(','));
     const QStringList letter = csv[1][4] == "exported" ? csv[1] : csv[2];
     const QStringList other = csv[1][4] == "exported" ? csv[2] : csv[1];
     EXPECT_EQ(letter.mid(2, 1), QStringList{"'=Long letter"}); // still no formula

@@ -159,6 +159,27 @@ TEST(BatchOptions, ReadsEveryOption) {
     EXPECT_EQ(defaults.options.sources, QStringList({"--odd-name.eml"}));
 }
 
+// One run, however its options are spelled.
+TEST(BatchOptions, ReadsEverySpellingAlike) {
+    const auto read = [](const QStringList& arguments) {
+        const ParsedOptions p = parseOptions(arguments, 8);
+        EXPECT_EQ(p.error, "") << arguments.join(' ').toStdString();
+        return QStringList{p.options.sources.join('|'), p.options.output,
+                           QString::number(p.options.jobs), QString::number(p.options.quiet),
+                           p.options.choice.folders.join('|')};
+    };
+    const QStringList expected = {"a.pst|-|--b.mbox", "out", "2", "1", "Inbox|Sent"};
+    EXPECT_EQ(read({"a.pst", "-o", "out", "-j", "2", "-q", "--folder", "Inbox", "--folder=Sent",
+                    "-", "--", "--b.mbox"}),
+              expected);
+    EXPECT_EQ(
+        read({"-qj2", "-oout", "a.pst", "--fold", "Inbox", "--fo=Sent", "-", "--", "--b.mbox"}),
+        expected);
+    EXPECT_EQ(read({"--output=out", "--jobs=2", "--quiet", "a.pst", "--folder", "Inbox", "--folder",
+                    "Sent", "-", "--", "--b.mbox"}),
+              expected);
+}
+
 TEST(BatchOptions, RefusesWhatItCannotRun) {
     const QList<QStringList> bad = {{},
                                     {"a.pst"},
@@ -180,6 +201,8 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
                                     {"a.pst", "-o", "out", "--since", "2021-13-01"},
                                     {"a.pst", "-o", "out", "--find", ""},
                                     {"--merge-reports"},
+                                    {"a.pst", "-o", "out", "--re", "x"},
+                                    {"a.pst", "-o", "out", "-jobs", "2"},
                                     {"a.pst", "-o", "out", "--colour"}};
     for (const QStringList& arguments : bad)
         EXPECT_FALSE(parseOptions(arguments, 2).error.isEmpty())
@@ -201,10 +224,20 @@ TEST(BatchProgress, ShowsCountRateAndTimeLeft) {
     counts.exported = 40;
     counts.skipped = 5;
     counts.failed = 5;
-    const QString line = progressLine(counts, 200, 10.0, 10);
-    EXPECT_TRUE(line.startsWith("[##........] 50/200 25%")) << line.toStdString();
+    const QString line = progressLine(counts, 200, 10.0, 80);
+    EXPECT_TRUE(line.startsWith("[#######.......................] 50/200 25%"))
+        << line.toStdString();
     EXPECT_TRUE(line.contains("5.0 msg/s")) << line.toStdString();
     EXPECT_TRUE(line.contains("0:30 left")) << line.toStdString();
+    // Never wider than the terminal leaves room for: the bar shrinks, then the
+    // rate goes, then the time left, then the bar.
+    for (const int columns : {200, 50, 40, 30, 20, 12, 5, 1}) {
+        const QString fitted = progressLine(counts, 200, 10.0, columns);
+        EXPECT_LT(fitted.size(), columns) << columns << ": " << fitted.toStdString();
+        EXPECT_TRUE(fitted.contains("50/200") || columns < 12) << fitted.toStdString();
+    }
+    EXPECT_TRUE(progressLine(counts, 200, 10.0, 40).contains("left"));
+    EXPECT_EQ(tenthLine(counts, 200, 10.0), "pendrel-export: 50/200 25%  5.0 msg/s  0:30 left");
     EXPECT_EQ(summaryLine(counts, 12.34),
               "40 exported, 5 already there, 0 left out, 5 failed in 12.3 s");
     counts.leftOut = 13;

@@ -1,0 +1,39 @@
+// GMime (through glib) names a member "signals", which Qt defines as a word of its
+// own: GMime comes before any Qt header.
+// clang-format off
+#include <gmime/gmime.h>
+// clang-format on
+
+#include "batch/VersionText.h"
+
+#include <QStringList>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <qpdf/QPDF.hh>
+
+// The headers of libpff and libolecf need a header Debian does not ship with
+// them (see outlook/store/compat); the one function of each needed here is
+// declared as the library exports it.
+extern "C" const char* libpff_get_version(void);
+extern "C" const char* libolecf_get_version(void);
+
+namespace pendrel::batch {
+
+QString versionText(const QString& program) {
+    const QStringList lines = {
+        program + QStringLiteral(" " PENDREL_VERSION),
+        QStringLiteral("libpff ") + QString::fromLatin1(libpff_get_version()),
+        QStringLiteral("GMime %1.%2.%3")
+            .arg(gmime_major_version)
+            .arg(gmime_minor_version)
+            .arg(gmime_micro_version),
+        QStringLiteral("libolecf ") + QString::fromLatin1(libolecf_get_version()),
+        QStringLiteral("qpdf ") + QString::fromStdString(QPDF::QPDFVersion()),
+        QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
+        QStringLiteral("Qt WebEngine %1 (Chromium %2)")
+            .arg(QString::fromLatin1(qWebEngineVersion()),
+                 QString::fromLatin1(qWebEngineChromiumVersion())),
+    };
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace pendrel::batch
