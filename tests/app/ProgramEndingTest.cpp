@@ -134,3 +134,22 @@ TEST_F(ProgramEndingTest, AStartAfterAKillDeletesTheCopiesAndLeavesThePrinterAsI
 }
 
 } // namespace
+
+// Asked what it is, the window program answers in the terminal and ends, with no
+// display at all; it opens no window for it.
+TEST(ProgramCommandLine, HelpAndVersionAnswerWithoutAWindow) {
+    for (const char* asked : {"--help", "--version"}) {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb"); // a window would fail to start
+        program.setProcessEnvironment(env);
+        program.start(PENDREL_PROGRAM_DIR "/pendrel", {asked});
+        ASSERT_TRUE(program.waitForFinished(30000)) << asked;
+        EXPECT_EQ(program.exitCode(), 0) << asked;
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(qstrcmp(asked, "--help") == 0 ? "Usage: pendrel" : "pendrel "))
+            << out.toStdString();
+    }
+}
