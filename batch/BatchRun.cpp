@@ -307,6 +307,9 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     mail::ItemContent content;
     try {
         content = loaded ? std::move(*loaded) : message.load();
+        // An attached message of a store is embedded, saved and printed as the
+        // .eml it is rebuilt as, like an attached Internet message.
+        readers::giveAttachedMessagesTheirBytes(content);
     } catch (const Failure& failure) {
         record(line, file, message.folder, {}, {}, QStringLiteral("failed"), failure.description());
         return settleWithoutPages(number);

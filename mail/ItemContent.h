@@ -4,9 +4,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace pendrel::mail {
+
+struct ItemContent;
 
 struct AttachmentContent {
     // The long file name, else the short one, else the attachment's display name.
@@ -20,6 +23,9 @@ struct AttachmentContent {
     // empty and embeddedSubject names it.
     bool embeddedItem = false;
     QString embeddedSubject;
+    // An attached item read from a store or message file, whole; null when it
+    // is not one or cannot be read.
+    std::shared_ptr<const ItemContent> embeddedContent = {};
 };
 
 // One line of an item that is not a mail message (a contact's phone number, an

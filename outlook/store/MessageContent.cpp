@@ -5,6 +5,7 @@
 #include "outlook/store/HeaderDate.h"
 #include "outlook/store/PropertyTags.h"
 #include "outlook/store/pst/StoredValues.h"
+#include "platform/Failure.h"
 
 #include <QStringList>
 
@@ -111,7 +112,7 @@ QByteArray htmlCharsetOf(const MessageProperties& message, const QByteArray& htm
     return charset;
 }
 
-mail::AttachmentContent attachmentContentOf(const AttachmentProperties& attachment) {
+mail::AttachmentContent attachmentContentOf(const AttachmentProperties& attachment, int depth) {
     mail::AttachmentContent content;
     for (const uint32_t tag :
          {tags::kAttachLongFileName, tags::kAttachFileName, tags::kDisplayName}) {
@@ -126,13 +127,24 @@ mail::AttachmentContent attachmentContentOf(const AttachmentProperties& attachme
     if (attachment.isItem()) {
         content.embeddedItem = true;
         content.embeddedSubject = pst::storedSubject(attachment.itemSubject().value_or(QString()));
+        if (depth < kAttachedMessageDepth) {
+            try {
+                attachment.readAttachedMessage([&](const MessageProperties& message) {
+                    content.embeddedContent = std::make_shared<const mail::ItemContent>(
+                        itemContentOf(message, depth + 1));
+                });
+            } catch (const Failure&) {
+                // Named as before: a damaged attached message costs only itself.
+                content.embeddedContent.reset();
+            }
+        }
     } else {
         content.data = attachment.data();
     }
     return content;
 }
 
-mail::ItemContent itemContentOf(const MessageProperties& message) {
+mail::ItemContent itemContentOf(const MessageProperties& message, int depth) {
     mail::ItemContent content;
     content.subject = subjectOf(message);
     content.messageId = messageIdOf(message);
@@ -154,7 +166,7 @@ mail::ItemContent itemContentOf(const MessageProperties& message) {
         content.rtfBody = std::move(*rtf);
     const int attachments = message.attachmentCount();
     for (int i = 0; i < attachments; ++i)
-        content.attachments << attachmentContentOf(*message.attachment(i));
+        content.attachments << attachmentContentOf(*message.attachment(i), depth);
     return content;
 }
 

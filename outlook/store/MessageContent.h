@@ -32,11 +32,15 @@ QString bodyTextOf(const MessageProperties& message);
 // item's code page.
 QByteArray htmlCharsetOf(const MessageProperties& message, const QByteArray& html);
 // An attachment as the printout lists it: the long file name, else the short
-// one, else the display name; the content id without "<>".
-mail::AttachmentContent attachmentContentOf(const AttachmentProperties& attachment);
+// one, else the display name; the content id without "<>". An attached message
+// is read whole as its content, down to `kAttachedMessageDepth` messages within
+// messages (`depth`: how deep this attachment's message already is); one that
+// cannot be read is named only.
+inline constexpr int kAttachedMessageDepth = 8;
+mail::AttachmentContent attachmentContentOf(const AttachmentProperties& attachment, int depth = 0);
 // Everything the printout is made of. "To" and "Cc" are the item's display
 // lines, else the names (else the addresses) of the recipient table's rows of
 // that kind.
-mail::ItemContent itemContentOf(const MessageProperties& message);
+mail::ItemContent itemContentOf(const MessageProperties& message, int depth = 0);
 
 } // namespace pendrel::outlook

@@ -9,10 +9,13 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pendrel::outlook {
+
+class MessageProperties;
 
 class AttachmentProperties {
 public:
@@ -26,6 +29,10 @@ public:
     virtual std::optional<QString> itemSubject() const = 0;
     // The file's bytes; empty for an attached item.
     virtual QByteArray data() const = 0;
+    // Calls `read` with the attached message's properties, which live only for
+    // the call; does nothing for an attachment that holds no message.
+    virtual void
+    readAttachedMessage(const std::function<void(const MessageProperties&)>& /*read*/) const {}
 };
 
 class MessageProperties {

@@ -54,6 +54,20 @@ GMimeObject* filePart(const mail::AttachmentContent& attachment, int number) {
     return GMIME_OBJECT(part);
 }
 
+// An attached message as a message/rfc822 part; null when its bytes do not
+// read as a message.
+GMimeObject* messagePart(const QByteArray& bytes) {
+    Owned<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    Owned<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message)
+        return nullptr;
+    GMimeMessagePart* part = g_mime_message_part_new_with_message("rfc822", message.get());
+    g_mime_object_set_disposition(GMIME_OBJECT(part), "attachment");
+    return GMIME_OBJECT(part);
+}
+
 GMimeObject* multipart(const char* subtype, const QByteArray& boundary) {
     GMimeMultipart* part = g_mime_multipart_new_with_subtype(subtype);
     g_mime_multipart_set_boundary(part, boundary.constData());
@@ -66,8 +80,16 @@ QByteArray boundaryBase(const mail::ItemContent& content) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(content.plainBody.toUtf8());
     hash.addData(content.htmlBody);
-    for (const mail::AttachmentContent& attachment : content.attachments)
+    for (const mail::AttachmentContent& attachment : content.attachments) {
         hash.addData(attachment.data);
+        // An attached message read whole has no bytes here yet: its boundary
+        // must differ from this one's all the same.
+        if (attachment.embeddedContent) {
+            hash.addData(attachment.embeddedContent->subject.toUtf8());
+            hash.addData(attachment.embeddedContent->plainBody.toUtf8());
+            hash.addData(attachment.embeddedContent->htmlBody);
+        }
+    }
     return "=_" + hash.result().toHex().left(32);
 }
 
@@ -175,20 +197,29 @@ QByteArray withBody(GMimeMessage* message, const mail::ItemContent& content) {
     // Attached items have no bytes of their own here: they are named in a note.
     QStringList items;
     QList<const mail::AttachmentContent*> files;
+    QList<QByteArray> messages;
     for (const mail::AttachmentContent& attachment : content.attachments) {
-        if (attachment.embeddedItem)
+        if (!attachment.embeddedItem)
+            files << &attachment;
+        else if (!attachment.data.isEmpty())
+            messages << attachment.data;
+        else if (attachment.embeddedContent)
+            messages << rebuiltEml(*attachment.embeddedContent);
+        else
             items << (attachment.embeddedSubject.isEmpty() ? attachment.fileName
                                                            : attachment.embeddedSubject);
-        else
-            files << &attachment;
     }
-    if (!files.isEmpty() || !items.isEmpty()) {
+    if (!files.isEmpty() || !items.isEmpty() || !messages.isEmpty()) {
         GMimeObject* mixed = multipart("mixed", base + "_mixed");
         g_mime_multipart_add(GMIME_MULTIPART(mixed), body);
         g_object_unref(body);
         for (qsizetype i = 0; i < files.size(); ++i) {
             Owned<GMimeObject> part(filePart(*files[i], int(i + 1)));
             g_mime_multipart_add(GMIME_MULTIPART(mixed), part.get());
+        }
+        for (const QByteArray& attached : messages) {
+            if (Owned<GMimeObject> part(messagePart(attached)); part)
+                g_mime_multipart_add(GMIME_MULTIPART(mixed), part.get());
         }
         if (!items.isEmpty()) {
             Owned<GMimeObject> note(
@@ -212,5 +243,14 @@ QByteArray withBody(GMimeMessage* message, const mail::ItemContent& content) {
 }
 
 } // namespace
+
+void giveAttachedMessagesTheirBytes(mail::ItemContent& content) {
+    for (mail::AttachmentContent& attachment : content.attachments) {
+        if (!attachment.embeddedItem || !attachment.data.isEmpty() || !attachment.embeddedContent)
+            continue;
+        attachment.data = rebuiltEml(*attachment.embeddedContent);
+        attachment.mimeType = QStringLiteral("message/rfc822");
+    }
+}
 
 } // namespace pendrel::readers

@@ -45,6 +45,18 @@ public:
         return storage_->stream(tags::kAttachData, kTypeBinary).value_or(QByteArray());
     }
 
+    void readAttachedMessage(
+        const std::function<void(const outlook::MessageProperties&)>& read) const override {
+        if (!isItem())
+            return;
+        auto item = storage_->substorage(tags::kAttachData, kTypeObject);
+        if (!item)
+            return;
+        const MsgMessage attached(std::move(*item), MsgStorage::Kind::AttachedMessage,
+                                  storage_->sizeLimit(), storage_->codePage());
+        read(attached);
+    }
+
 private:
     std::shared_ptr<const MsgStorage> storage_;
 };

@@ -23,6 +23,11 @@ public:
         return pff::Message(*item).string(tags::kSubject);
     }
     QByteArray data() const override { return pff::Attachment(item_).data(); }
+    void
+    readAttachedMessage(const std::function<void(const MessageProperties&)>& read) const override {
+        if (const auto item = pff::Attachment(item_).attachedItem())
+            read(ItemProperties(*item));
+    }
 
 private:
     pff::Item item_;
