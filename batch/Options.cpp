@@ -65,9 +65,12 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
                 o.attachments = AttachmentMode::Embed;
             else if (value == QStringLiteral("save"))
                 o.attachments = AttachmentMode::Save;
+            else if (value == QStringLiteral("append"))
+                o.attachments = AttachmentMode::Append;
             else if (error.isEmpty())
-                error = QStringLiteral("--attachments takes list, embed or save, not \"%1\"")
-                            .arg(value);
+                error =
+                    QStringLiteral("--attachments takes list, embed, save or append, not \"%1\"")
+                        .arg(value);
         } else if (isOption(a, QStringLiteral("--items"))) {
             takeValue(arguments, i, a, QStringLiteral("--items"), &value, &error);
             if (value == QStringLiteral("mail") || value == QStringLiteral("all"))
@@ -122,8 +125,8 @@ QString helpText() {
         "                           folder named after its file (archive/Inbox/...)\n"
         "      --resume             skip messages whose PDF is already complete\n"
         "      --attachments MODE   list: name them in the header block (default)\n"
-        "                           embed: also put them inside the PDF\n"
-        "                           save: also write them beside the PDF\n"
+        "                           embed: also inside the PDF; save: also beside it\n"
+        "                           append: as pages after the message, else embedded\n"
         "      --embed-original     also put the message itself inside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments,\n"
         "                           tasks, notes and lists too, each as its kind prints\n"
