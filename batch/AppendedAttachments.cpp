@@ -1,5 +1,6 @@
 #include "batch/AppendedAttachments.h"
 
+#include "batch/QuietHelperProcesses.h"
 #include "mail/TextDecoding.h"
 #include "platform/Failure.h"
 #include "printout/MailHtml.h"
@@ -85,6 +86,17 @@ QString decodedText(const AttachmentContent& attachment) {
     return mail::decodeMailText(attachment.data, attachment.charset);
 }
 
+// libpng writes its complaints about a damaged picture straight to standard
+// error: they are not the run's output, as the report names the picture.
+QImage decodedPicture(const QByteArray& data) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QuietHelperProcesses quiet(true);
+    return reader.read();
+}
+
 class Planner {
 public:
     Planner(const AppendSettings& settings, AppendPlan& plan) : settings_(settings), plan_(plan) {}
@@ -158,11 +170,7 @@ private:
             pictures.byContentId(QStringLiteral("cid:appended"));
         if (reference.kind != printout::PictureReference::Kind::Shown)
             return embed(attachment, QStringLiteral("is larger than a page shows"));
-        QBuffer buffer;
-        buffer.setData(attachment.data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QImage image = reader.read();
+        const QImage image = decodedPicture(attachment.data);
         if (image.isNull())
             return embed(attachment, QStringLiteral("does not decode as a picture"));
         AppendedPart part;
@@ -182,8 +190,8 @@ private:
         part.page.html =
             pageHtml(attachmentTitle(attachment),
                      QStringLiteral("html, body { height: 100%; }\n"
-                                    "img { display: block; margin: 0 auto; max-width: 100%; "
-                                    "max-height: 98vh; object-fit: contain; }\n"),
+                                    "img { display: block; width: 100%; height: 98vh; "
+                                    "object-fit: contain; object-position: top; }\n"),
                      QStringLiteral("<img src=\"%1\" alt=\"%2\">")
                          .arg(address, printout::escapeHtml(attachmentTitle(attachment))));
         append(std::move(part), attachment, level);
