@@ -1,0 +1,235 @@
+// The real pendrel-export with --attachments append: each attachment's pages
+// after the message's in their order, an outline naming each, the same bytes
+// whatever the jobs, and whatever cannot be appended embedded and named.
+#include "support/TempFolder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+using namespace pendrel;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(PENDREL_FIXTURES_DIR);
+
+int runExport(const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
+    process.waitForFinished(300000);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString pageText(const QString& pdf, int page) {
+    QProcess process;
+    const QString n = QString::number(page);
+    process.start("pdftotext", {"-enc", "UTF-8", "-f", n, "-l", n, pdf, "-"});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+QJsonObject onlyReportLine(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 1);
+    return QJsonDocument::fromJson(lines.value(0)).object();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A PDF of two pages, each saying which it is.
+QByteArray twoPagePdf() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.setFont(QFont("Liberation Sans", 24));
+        painter.drawText(QPointF(500, 1000), "Alpha sheet");
+        writer.newPage();
+        painter.drawText(QPointF(500, 1000), "Beta sheet");
+    }
+    return buffer.data();
+}
+
+QByteArray picture(const char* format) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(20, 120, 200));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+QByteArray filePart(const QByteArray& type, const QByteArray& name, const QByteArray& data) {
+    QByteArray encoded;
+    const QByteArray base64 = data.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 76)
+        encoded += base64.mid(i, 76) + '\n';
+    return "--outer\nContent-Type: " + type + "; name=\"" + name +
+           "\"\nContent-Disposition: attachment; filename=\"" + name +
+           "\"\nContent-Transfer-Encoding: base64\n\n" + encoded;
+}
+
+QByteArray message(const QByteArray& subject, const QList<QByteArray>& parts) {
+    QByteArray text = "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: " + subject +
+                      "\nDate: Mon, 1 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
+                      "Content-Type: text/plain\n\nThe covering letter.\n";
+    for (const QByteArray& part : parts)
+        text += part;
+    return text + "--outer--\n";
+}
+
+// The outline as "title@page", nested entries in brackets.
+QString outlineOf(QPDF& pdf) {
+    std::map<QPDFObjGen, int> pageNumbers;
+    int n = 0;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        pageNumbers[page.getObjectHandle().getObjGen()] = ++n;
+    std::function<QString(std::vector<QPDFOutlineObjectHelper>)> list =
+        [&](std::vector<QPDFOutlineObjectHelper> entries) {
+            QStringList shown;
+            for (QPDFOutlineObjectHelper& entry : entries) {
+                QString text = QString::fromStdString(entry.getTitle()) + u'@' +
+                               QString::number(pageNumbers[entry.getDestPage().getObjGen()]);
+                if (const auto kids = entry.getKids(); !kids.empty())
+                    text += u'[' + list(kids) + u']';
+                shown << text;
+            }
+            return shown.join(QStringLiteral(", "));
+        };
+    QPDFOutlineDocumentHelper outline(pdf);
+    return list(outline.getTopLevelOutlines());
+}
+
+} // namespace
+
+// A PDF, a picture, a text in its declared character set, an attached message
+// with its own attachment, and a Word document follow the letter in that order,
+// each named in the outline at its first page; the pages are numbered as one
+// document and the bytes are the same whatever the number of jobs.
+TEST(AppendAttachments, EachAttachmentFollowsTheLetterInOrderAndNamedInTheOutline) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("soffice").isEmpty())
+        << "tools/dev installs LibreOffice (libreoffice-writer-nogui)";
+    const test::TempFolder t;
+    const QByteArray inner =
+        "From: Cy <cy@example.org>\nSubject: Inner note\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=inner\n\n--inner\nContent-Type: text/plain\n\n"
+        "Zebras cross the inner body.\n--inner\nContent-Type: text/plain; name=walrus.txt\n"
+        "Content-Disposition: attachment; filename=walrus.txt\n\nWalruses rest on the "
+        "nested attachment.\n--inner--\n";
+    const QString source = t.write(
+        "letter.eml",
+        message(
+            "=?UTF-8?B?" + QString::fromUtf8("Lettre d’été").toUtf8().toBase64() + "?=",
+            {filePart("application/pdf", "sheets.pdf", twoPagePdf()),
+             filePart("application/octet-stream", "harbour.jpg", picture("JPG")),
+             filePart("text/plain; charset=iso-8859-1", "notes.txt",
+                      QString::fromUtf8("Grüße aus dem Text.").toLatin1()),
+             "--outer\nContent-Type: message/rfc822\nContent-Disposition: attachment\n\n" + inner,
+             filePart("application/vnd.openxmlformats-officedocument.wordprocessingml."
+                      "document",
+                      "lighthouse.docx", readFile(kFixtures + "/office/lighthouse.docx"))}));
+
+    ASSERT_EQ(
+        runExport({source, "--output", t.file("one"), "--attachments", "append", "--page-numbers",
+                   "--jobs", "1", "--quiet", "--report", t.file("one.jsonl")}),
+        0);
+    const QJsonObject line = onlyReportLine(t.file("one.jsonl"));
+    EXPECT_EQ(line["status"].toString(), "exported");
+    EXPECT_EQ(line["pages"].toInt(), 8);
+    const QString pdf = line["pdf"].toString();
+    const QStringList expected = {"The covering letter.", "Alpha sheet",
+                                  "Beta sheet",           "",
+                                  "Grüße aus dem Text.",  "Zebras cross the inner body.",
+                                  "Walruses rest",        "seven brass lanterns"};
+    for (int page = 1; page <= 8; ++page) {
+        const QString text = pageText(pdf, page);
+        EXPECT_TRUE(text.contains(expected[page - 1])) << page << ": " << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of 8").arg(page))) << page;
+    }
+    // The picture's page holds the picture and nothing else to read.
+    EXPECT_EQ(pageText(pdf, 4), "Page 4 of 8");
+
+    QPDF read;
+    read.processFile(pdf.toLocal8Bit().constData());
+    EXPECT_EQ(outlineOf(read), QString::fromUtf8("Lettre d’été@1[sheets.pdf@2, harbour.jpg@4, "
+                                                 "notes.txt@5, Inner note@6[walrus.txt@7], "
+                                                 "lighthouse.docx@8]"));
+
+    ASSERT_EQ(runExport({source, "--output", t.file("two"), "--attachments", "append",
+                         "--page-numbers", "--jobs", "2", "--quiet"}),
+              0);
+    EXPECT_EQ(readFile(t.file("two/") + QFileInfo(pdf).fileName()), readFile(pdf));
+}
+
+// Without LibreOffice an office document, and a PDF that is encrypted or
+// damaged, go into the PDF whole and the report says why; the message exports.
+TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
+    const test::TempFolder t;
+    const QString plain = t.write("plain.pdf", twoPagePdf());
+    QProcess encrypt;
+    encrypt.start("qpdf", {"--encrypt", "user", "owner", "256", "--", plain, t.file("locked.pdf")});
+    ASSERT_TRUE(encrypt.waitForFinished(60000));
+    ASSERT_EQ(encrypt.exitCode(), 0);
+    const QByteArray locked = readFile(t.file("locked.pdf"));
+    const QByteArray broken = "%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\n";
+    const QByteArray docx = readFile(kFixtures + "/office/lighthouse.docx");
+    const QString source =
+        t.write("m.eml", message("Held back",
+                                 {filePart("application/pdf", "locked.pdf", locked),
+                                  filePart("application/pdf", "broken.pdf", broken),
+                                  filePart("application/octet-stream", "lighthouse.docx", docx)}));
+    // A PATH with nothing on it: the converter is not installed.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", t.write("bin/.keep").section(u'/', 0, -2));
+
+    ASSERT_EQ(runExport({source, "--output", t.file("out"), "--attachments", "append", "--quiet",
+                         "--report", t.file("r.jsonl")},
+                        environment),
+              0);
+    const QJsonObject line = onlyReportLine(t.file("r.jsonl"));
+    EXPECT_EQ(line["status"].toString(), "exported");
+    EXPECT_EQ(line["pages"].toInt(), 1);
+    const QString reason = line["reason"].toString();
+    EXPECT_TRUE(reason.contains("locked.pdf is encrypted: embedded, not appended"))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains("broken.pdf cannot be read as a PDF: embedded, not appended"))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(
+        "lighthouse.docx not appended: LibreOffice (soffice) is not installed; embedded"))
+        << reason.toStdString();
+
+    QPDF read;
+    read.processFile(line["pdf"].toString().toLocal8Bit().constData());
+    QPDFEmbeddedFileDocumentHelper files(read);
+    const auto bytesOf = [&](const char* name) {
+        const auto entry = files.getEmbeddedFile(name);
+        if (!entry)
+            return QByteArray();
+        const auto data = entry->getEmbeddedFileStream().getStreamData();
+        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
+                          static_cast<qsizetype>(data->getSize()));
+    };
+    EXPECT_EQ(bytesOf("locked.pdf"), locked);
+    EXPECT_EQ(bytesOf("broken.pdf"), broken);
+    EXPECT_EQ(bytesOf("lighthouse.docx"), docx);
+}
