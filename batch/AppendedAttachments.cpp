@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QStringDecoder>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 
 namespace pendrel::batch {
 
@@ -50,6 +51,10 @@ QString pdfProblem(const QByteArray& bytes) {
         if (pdf.getAllPages().empty())
             return QStringLiteral("has no pages");
         return {};
+    } catch (const QPDFExc& e) {
+        // One that asks for a password is encrypted, not damaged.
+        return e.getErrorCode() == qpdf_e_password ? QStringLiteral("is encrypted")
+                                                   : QStringLiteral("cannot be read as a PDF");
     } catch (const std::exception&) {
         return QStringLiteral("cannot be read as a PDF");
     }
