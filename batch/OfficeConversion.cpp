@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <csignal>
 
 namespace pendrel::batch {
 
@@ -15,6 +16,28 @@ namespace {
 // The converter reads the document under this name; its PDF comes out as
 // kInput's base name with ".pdf".
 const QString kInput = QStringLiteral("document");
+// The converter's launcher starts the converter itself as a child of its own,
+// which outlives the launcher when that is killed. It is found by the profile
+// folder in its arguments, which is this conversion's alone, and ended too.
+void endConverterLeftBehind(const QByteArray& profileArgument) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().split('\0').contains(profileArgument))
+            ::kill(pid, SIGKILL);
+    }
+}
+
+QByteArray profileArgument(const QString& folder) {
+    return QStringLiteral("-env:UserInstallation=%1")
+        .arg(QUrl::fromLocalFile(folder + QStringLiteral("/profile")).toString())
+        .toLocal8Bit();
+}
+
 } // namespace
 
 OfficeConversion::OfficeConversion(platform::ProcessStarter& starter, QString program,
@@ -22,13 +45,17 @@ OfficeConversion::OfficeConversion(platform::ProcessStarter& starter, QString pr
     : starter_(starter), program_(std::move(program)), limit_(limit) {}
 
 OfficeConversion::~OfficeConversion() {
-    if (running_) {
-        starter_.end(process_, true);
-        // Reaps the process before its folder goes.
-        for (int i = 0;
-             i < 100 && starter_.exitCode(process_) == platform::ProcessStarter::StillActive; ++i)
-            QThread::msleep(10);
-    }
+    if (running_)
+        stopRunning();
+}
+
+void OfficeConversion::stopRunning() {
+    endConverterLeftBehind(profileArgument(folder_->path()));
+    starter_.end(process_, true);
+    // Reaps the process before its folder goes.
+    for (int i = 0; i < 500 && starter_.exitCode(process_) == platform::ProcessStarter::StillActive;
+         ++i)
+        QThread::msleep(10);
 }
 
 QString OfficeConversion::findProgram() {
@@ -69,18 +96,16 @@ void OfficeConversion::startNext() {
     const auto quoted = [](const QString& text) {
         return QLatin1Char('"') + text + QLatin1Char('"');
     };
-    const QString commandLine =
-        QStringList{quoted(program_),
-                    QStringLiteral("--headless"),
-                    QStringLiteral("--norestore"),
-                    quoted(QStringLiteral("-env:UserInstallation=") +
-                           QUrl::fromLocalFile(base + QStringLiteral("/profile")).toString()),
-                    QStringLiteral("--convert-to"),
-                    QStringLiteral("pdf"),
-                    QStringLiteral("--outdir"),
-                    quoted(base + QStringLiteral("/out")),
-                    quoted(input)}
-            .join(QLatin1Char(' '));
+    const QString commandLine = QStringList{quoted(program_),
+                                            QStringLiteral("--headless"),
+                                            QStringLiteral("--norestore"),
+                                            quoted(QString::fromLocal8Bit(profileArgument(base))),
+                                            QStringLiteral("--convert-to"),
+                                            QStringLiteral("pdf"),
+                                            QStringLiteral("--outdir"),
+                                            quoted(base + QStringLiteral("/out")),
+                                            quoted(input)}
+                                    .join(QLatin1Char(' '));
     try {
         process_ = starter_.start(commandLine, 0);
     } catch (const Failure& failure) {
@@ -101,11 +126,7 @@ void OfficeConversion::poll() {
         if (code == platform::ProcessStarter::StillActive) {
             if (std::chrono::steady_clock::now() - started_ < limit_)
                 return;
-            starter_.end(process_, true);
-            for (int i = 0;
-                 i < 500 && starter_.exitCode(process_) == platform::ProcessStarter::StillActive;
-                 ++i)
-                QThread::msleep(10);
+            stopRunning();
             finish({}, QStringLiteral("the conversion took longer than %1 seconds")
                            .arg(std::chrono::duration_cast<std::chrono::seconds>(limit_).count()));
             continue;

@@ -49,6 +49,8 @@ private:
     };
     void startNext();
     void finish(const QByteArray& pdf, const QString& failure);
+    // Ends the running conversion and waits for it.
+    void stopRunning();
 
     platform::ProcessStarter& starter_;
     QString program_;

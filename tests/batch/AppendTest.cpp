@@ -1,17 +1,22 @@
 // The real pendrel-export with --attachments append: each attachment's pages
 // after the message's in their order, an outline naming each, the same bytes
 // whatever the jobs, and whatever cannot be appended embedded and named.
+#include "batch/OfficeConversion.h"
+#include "platform/testing/FakeProcessStarter.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
@@ -232,4 +237,54 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     EXPECT_EQ(bytesOf("locked.pdf"), locked);
     EXPECT_EQ(bytesOf("broken.pdf"), broken);
     EXPECT_EQ(bytesOf("lighthouse.docx"), docx);
+}
+
+// The converter reads the document in a folder of its own with a profile of its
+// own; its PDF comes back, a run that writes none is a failure, and one that
+// runs past the limit is ended.
+TEST(AppendAttachments, AnOfficeConversionGivesItsPdfOrEndsWithAReason) {
+    platform::testing::FakeProcessStarter starter;
+    QByteArray readByConverter;
+    QStringList arguments;
+    starter.onStart = [&](const QString& commandLine) {
+        arguments = platform::splitCommandLine(commandLine);
+        readByConverter = readFile(arguments.last());
+        QFile pdf(arguments[arguments.indexOf("--outdir") + 1] + "/" +
+                  QFileInfo(arguments.last()).completeBaseName() + ".pdf");
+        if (readByConverter != "unreadable" && pdf.open(QIODevice::WriteOnly))
+            pdf.write("%PDF-1.7 converted");
+    };
+    batch::OfficeConversion conversion(starter, "/opt/office/soffice",
+                                       std::chrono::milliseconds(100));
+    QStringList outcomes;
+    const auto keep = [&](const QByteArray& pdf, const QString& failure) {
+        outcomes << (failure.isEmpty() ? QString::fromLatin1(pdf) : failure);
+    };
+    conversion.convert("word bytes", "docx", keep);
+    conversion.convert("unreadable", "odt", keep);
+    EXPECT_TRUE(outcomes.isEmpty()) << "a conversion ends only in a poll";
+    conversion.poll();
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_EQ(outcomes[0], "%PDF-1.7 converted");
+    EXPECT_EQ(outcomes[1], "LibreOffice could not convert it");
+    EXPECT_EQ(readByConverter, "unreadable");
+    EXPECT_EQ(arguments.first(), "/opt/office/soffice");
+    EXPECT_TRUE(arguments.contains("--headless"));
+    EXPECT_TRUE(arguments.filter(QRegularExpression("^-env:UserInstallation=file:///.+")).size() ==
+                1);
+    EXPECT_TRUE(arguments.last().endsWith(".odt"));
+
+    starter.onStart = nullptr;
+    starter.pollsWhileRunning = 1000000;
+    conversion.convert("slow", "rtf", keep);
+    conversion.poll();
+    EXPECT_EQ(outcomes.size(), 2);
+    QThread::msleep(150);
+    conversion.poll();
+    ASSERT_EQ(outcomes.size(), 3);
+    EXPECT_TRUE(outcomes[2].startsWith("the conversion took longer than"))
+        << outcomes[2].toStdString();
+    ASSERT_FALSE(starter.endRequests.empty());
+    EXPECT_TRUE(starter.endRequests.back().second) << "ended forcibly";
+    EXPECT_EQ(conversion.pending(), 0);
 }
