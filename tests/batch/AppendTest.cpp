@@ -288,3 +288,35 @@ TEST(AppendAttachments, AnOfficeConversionGivesItsPdfOrEndsWithAReason) {
     EXPECT_TRUE(starter.endRequests.back().second) << "ended forcibly";
     EXPECT_EQ(conversion.pending(), 0);
 }
+
+// LibreOffice's launcher runs the converter as a child of its own: a conversion
+// past its limit ends that child too, not only the launcher.
+TEST(AppendAttachments, AConversionPastItsLimitLeavesNoConverterRunning) {
+    const test::TempFolder t;
+    // Stands for the launcher: a child that sleeps with the same arguments.
+    const QString launcher = t.write("soffice", "#!/bin/sh\n"
+                                                "perl -e 'sleep 60' -- \"$@\" &\n"
+                                                "echo $! > \"$PENDREL_TEST_CHILD\"\n"
+                                                "wait\n");
+    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::ExeOwner);
+    qputenv("PENDREL_TEST_CHILD", t.file("child").toLocal8Bit());
+    platform::QtProcessStarter starter;
+    QString failure;
+    {
+        batch::OfficeConversion conversion(starter, launcher, std::chrono::milliseconds(500));
+        conversion.convert("bytes", "doc",
+                           [&](const QByteArray&, const QString& why) { failure = why; });
+        for (int i = 0; i < 300 && conversion.pending() > 0; ++i) {
+            conversion.poll();
+            QThread::msleep(20);
+        }
+    }
+    qunsetenv("PENDREL_TEST_CHILD");
+    EXPECT_TRUE(failure.startsWith("the conversion took longer than")) << failure.toStdString();
+    const QByteArray child = readFile(t.file("child")).trimmed();
+    ASSERT_FALSE(child.isEmpty());
+    // Gone, or a zombie waiting for whoever inherited it.
+    QThread::msleep(200);
+    const QByteArray stat = readFile("/proc/" + child + "/stat");
+    EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
+}
