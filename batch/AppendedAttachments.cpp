@@ -102,6 +102,17 @@ QImage decodedPicture(const QByteArray& data) {
     return reader.read();
 }
 
+// An attached message as the file it is embedded as: its MIME bytes under its
+// name with ".eml".
+AttachmentContent asMessageFile(AttachmentContent attachment) {
+    const QString title = attachmentTitle(attachment);
+    attachment.fileName = title.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive)
+                              ? title
+                              : title + QStringLiteral(".eml");
+    attachment.embeddedItem = false;
+    return attachment;
+}
+
 class Planner {
 public:
     Planner(const AppendSettings& settings, AppendPlan& plan) : settings_(settings), plan_(plan) {}
@@ -116,8 +127,8 @@ private:
         if (attachment.data.isNull())
             return;
         const QString title = attachmentTitle(attachment);
-        if (attachment.embeddedItem && !title.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
-            attachment.fileName = title + QStringLiteral(".eml");
+        if (attachment.embeddedItem)
+            attachment = asMessageFile(attachment);
         if (!why.isEmpty())
             plan_.notes << QStringLiteral("%1 %2: embedded, not appended").arg(title, why);
         plan_.embedded << attachment;
@@ -279,10 +290,7 @@ private:
             file.data = whole.data;
             plan_.embedded << file;
         }
-        AttachmentContent self = attachment;
-        if (!title.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
-            self.fileName = title + QStringLiteral(".eml");
-        append(std::move(part), self, level);
+        append(std::move(part), asMessageFile(attachment), level);
         plan_.parts.last().title = title;
         add(content.attachments, level + 1);
     }

@@ -46,6 +46,16 @@ QString pageText(const QString& pdf, int page) {
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
+// The pictures drawn on a page, as pdfimages lists them.
+int picturesOn(const QString& pdf, int page) {
+    QProcess process;
+    const QString n = QString::number(page);
+    process.start("pdfimages", {"-list", "-f", n, "-l", n, pdf});
+    process.waitForFinished(60000);
+    // Two heading lines, then one line a picture.
+    return int(process.readAllStandardOutput().trimmed().split('\n').size()) - 2;
+}
+
 QJsonObject onlyReportLine(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -103,6 +113,17 @@ QByteArray message(const QByteArray& subject, const QList<QByteArray>& parts) {
     return text + "--outer--\n";
 }
 
+// A message with one attached to it, and so on down to `deepest`.
+QByteArray nested(int level, int deepest) {
+    const QByteArray n = QByteArray::number(level);
+    QByteArray text = "From: x@example.org\nSubject: Level " + n +
+                      "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b" + n +
+                      "\n\n--b" + n + "\nContent-Type: text/plain\n\nBody of level " + n + ".\n";
+    if (level < deepest)
+        text += "--b" + n + "\nContent-Type: message/rfc822\n\n" + nested(level + 1, deepest);
+    return text + "--b" + n + "--\n";
+}
+
 // The outline as "title@page", nested entries in brackets.
 QString outlineOf(QPDF& pdf) {
     std::map<QPDFObjGen, int> pageNumbers;
@@ -127,7 +148,7 @@ QString outlineOf(QPDF& pdf) {
 
 } // namespace
 
-// A PDF, a picture, a text in its declared character set, an attached message
+// A PDF, two pictures, a text in its declared character set, an attached message
 // with its own attachment, and a Word document follow the letter in that order,
 // each named in the outline at its first page; the pages are numbered as one
 // document and the bytes are the same whatever the number of jobs.
@@ -147,6 +168,7 @@ TEST(AppendAttachments, EachAttachmentFollowsTheLetterInOrderAndNamedInTheOutlin
             "=?UTF-8?B?" + QString::fromUtf8("Lettre d’été").toUtf8().toBase64() + "?=",
             {filePart("application/pdf", "sheets.pdf", twoPagePdf()),
              filePart("application/octet-stream", "harbour.jpg", picture("JPG")),
+             filePart("image/tiff", "scan.tif", picture("TIFF")),
              filePart("text/plain; charset=iso-8859-1", "notes.txt",
                       QString::fromUtf8("Grüße aus dem Text.").toLatin1()),
              "--outer\nContent-Type: message/rfc822\nContent-Disposition: attachment\n\n" + inner,
@@ -160,25 +182,34 @@ TEST(AppendAttachments, EachAttachmentFollowsTheLetterInOrderAndNamedInTheOutlin
         0);
     const QJsonObject line = onlyReportLine(t.file("one.jsonl"));
     EXPECT_EQ(line["status"].toString(), "exported");
-    EXPECT_EQ(line["pages"].toInt(), 8);
+    EXPECT_EQ(line["pages"].toInt(), 9);
     const QString pdf = line["pdf"].toString();
-    const QStringList expected = {"The covering letter.", "Alpha sheet",
-                                  "Beta sheet",           "",
-                                  "Grüße aus dem Text.",  "Zebras cross the inner body.",
-                                  "Walruses rest",        "seven brass lanterns"};
-    for (int page = 1; page <= 8; ++page) {
+    const QStringList expected = {"The covering letter.",
+                                  "Alpha sheet",
+                                  "Beta sheet",
+                                  "",
+                                  "",
+                                  "Grüße aus dem Text.",
+                                  "Zebras cross the inner body.",
+                                  "Walruses rest",
+                                  "seven brass lanterns"};
+    for (int page = 1; page <= 9; ++page) {
         const QString text = pageText(pdf, page);
         EXPECT_TRUE(text.contains(expected[page - 1])) << page << ": " << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of 8").arg(page))) << page;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of 9").arg(page))) << page;
     }
-    // The picture's page holds the picture and nothing else to read.
-    EXPECT_EQ(pageText(pdf, 4), "Page 4 of 8");
+    // Each picture's page holds the picture (a TIFF too, which the engine does
+    // not show itself) and nothing else to read.
+    for (const int page : {4, 5}) {
+        EXPECT_EQ(pageText(pdf, page), QStringLiteral("Page %1 of 9").arg(page));
+        EXPECT_EQ(picturesOn(pdf, page), 1) << page;
+    }
 
     QPDF read;
     read.processFile(pdf.toLocal8Bit().constData());
-    EXPECT_EQ(outlineOf(read), QString::fromUtf8("Lettre d’été@1[sheets.pdf@2, harbour.jpg@4, "
-                                                 "notes.txt@5, Inner note@6[walrus.txt@7], "
-                                                 "lighthouse.docx@8]"));
+    EXPECT_EQ(outlineOf(read),
+              QString::fromUtf8("Lettre d’été@1[sheets.pdf@2, harbour.jpg@4, scan.tif@5, "
+                                "notes.txt@6, Inner note@7[walrus.txt@8], lighthouse.docx@9]"));
 
     ASSERT_EQ(runExport({source, "--output", t.file("two"), "--attachments", "append",
                          "--page-numbers", "--jobs", "2", "--quiet"}),
@@ -186,8 +217,9 @@ TEST(AppendAttachments, EachAttachmentFollowsTheLetterInOrderAndNamedInTheOutlin
     EXPECT_EQ(readFile(t.file("two/") + QFileInfo(pdf).fileName()), readFile(pdf));
 }
 
-// Without LibreOffice an office document, and a PDF that is encrypted or
-// damaged, go into the PDF whole and the report says why; the message exports.
+// Without LibreOffice an office document, a PDF that is encrypted or damaged,
+// and a message attached deeper than three levels go into the PDF whole and the
+// report says why; the message exports.
 TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     const test::TempFolder t;
     const QString plain = t.write("plain.pdf", twoPagePdf());
@@ -199,10 +231,11 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     const QByteArray broken = "%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\n";
     const QByteArray docx = readFile(kFixtures + "/office/lighthouse.docx");
     const QString source =
-        t.write("m.eml", message("Held back",
-                                 {filePart("application/pdf", "locked.pdf", locked),
-                                  filePart("application/pdf", "broken.pdf", broken),
-                                  filePart("application/octet-stream", "lighthouse.docx", docx)}));
+        t.write("m.eml",
+                message("Held back", {filePart("application/pdf", "locked.pdf", locked),
+                                      filePart("application/pdf", "broken.pdf", broken),
+                                      filePart("application/octet-stream", "lighthouse.docx", docx),
+                                      "--outer\nContent-Type: message/rfc822\n\n" + nested(1, 4)}));
     // A PATH with nothing on it: the converter is not installed.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PATH", t.write("bin/.keep").section(u'/', 0, -2));
@@ -213,8 +246,11 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
               0);
     const QJsonObject line = onlyReportLine(t.file("r.jsonl"));
     EXPECT_EQ(line["status"].toString(), "exported");
-    EXPECT_EQ(line["pages"].toInt(), 1);
+    EXPECT_EQ(line["pages"].toInt(), 4) << "the message and three attached to it";
     const QString reason = line["reason"].toString();
+    EXPECT_TRUE(reason.contains("Level 4 is nested more than 3 messages deep: embedded, not "
+                                "appended"))
+        << reason.toStdString();
     EXPECT_TRUE(reason.contains("locked.pdf is encrypted: embedded, not appended"))
         << reason.toStdString();
     EXPECT_TRUE(reason.contains("broken.pdf cannot be read as a PDF: embedded, not appended"))
@@ -237,6 +273,7 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     EXPECT_EQ(bytesOf("locked.pdf"), locked);
     EXPECT_EQ(bytesOf("broken.pdf"), broken);
     EXPECT_EQ(bytesOf("lighthouse.docx"), docx);
+    EXPECT_TRUE(bytesOf("Level 4.eml").contains("Body of level 4."));
 }
 
 // The converter reads the document in a folder of its own with a profile of its
