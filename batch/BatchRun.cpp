@@ -420,24 +420,32 @@ void BatchRun::finishAppended(const Appending& appending) {
     Pending pending = appending.pending;
     if (!appending.failure.isEmpty())
         return complete(pending, {}, appending.failure);
+    // What could not be turned into pages goes in whole.
+    const auto embedInstead = [&](const AppendedPart& part, const QString& why) {
+        pending.attachments << part.file;
+        pending.notes
+            << QStringLiteral("%1 could not be appended (%2): embedded").arg(part.title, why);
+    };
     QList<AssembledPart> assembled;
+    QList<const AppendedPart*> assembledFrom;
     for (qsizetype i = 0; i < appending.parts.size(); ++i) {
         const AppendedPart& part = appending.parts[i];
-        if (appending.failures[i].isEmpty()) {
-            assembled.append({part.title, part.level, appending.pdfs[i]});
+        if (!appending.failures[i].isEmpty()) {
+            embedInstead(part, appending.failures[i]);
             continue;
         }
-        // What could not be turned into pages goes in whole.
-        pending.attachments << part.file;
-        pending.notes << QStringLiteral("%1 could not be appended (%2): embedded")
-                             .arg(part.title, appending.failures[i]);
+        assembled.append({part.title, part.level, appending.pdfs[i]});
+        assembledFrom.append(&part);
     }
     QByteArray pdf;
+    QMap<qsizetype, QString> unreadable;
     try {
-        pdf = assemblePdf(appending.printout, pending.subject, assembled);
+        pdf = assemblePdf(appending.printout, pending.subject, assembled, &unreadable);
     } catch (const Failure& failure) {
         return complete(pending, {}, failure.description());
     }
+    for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
+        embedInstead(*assembledFrom[it.key()], it.value());
     complete(pending, pdf, {});
 }
 

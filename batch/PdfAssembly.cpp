@@ -60,7 +60,7 @@ void link(QPDF& pdf, std::vector<Entry>& entries, const std::vector<std::size_t>
 } // namespace
 
 QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
-                       const QList<AssembledPart>& parts) {
+                       const QList<AssembledPart>& parts, QMap<qsizetype, QString>* failures) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -78,24 +78,33 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
         std::vector<std::unique_ptr<QPDF>> sources;
         // Where each level's latest entry is, for the next deeper one to go below.
         std::vector<std::size_t> open{0};
-        for (const AssembledPart& part : parts) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const AssembledPart& part = parts[i];
             auto source = std::make_unique<QPDF>();
-            source->setSuppressWarnings(true);
-            source->processMemoryFile("attachment", part.pdf.constData(),
-                                      static_cast<size_t>(part.pdf.size()));
-            QPDFPageDocumentHelper from(*source);
-            // What a page inherits from its page tree goes with it.
-            from.pushInheritedAttributesToPage();
-            QPDFObjectHandle first;
-            for (QPDFPageObjectHelper& page : from.getAllPages()) {
-                pages.addPage(page, false);
-                if (first.isInitialized())
-                    continue;
-                first = pages.getAllPages().back().getObjectHandle();
+            // Every page is copied before any is added: a part that cannot be
+            // read to its end adds none, and what was copied of it is never
+            // referred to, so never written.
+            std::vector<QPDFObjectHandle> copies;
+            try {
+                source->setSuppressWarnings(true);
+                source->processMemoryFile("attachment", part.pdf.constData(),
+                                          static_cast<size_t>(part.pdf.size()));
+                QPDFPageDocumentHelper from(*source);
+                // What a page inherits from its page tree goes with it.
+                from.pushInheritedAttributesToPage();
+                for (QPDFPageObjectHelper& page : from.getAllPages())
+                    copies.push_back(pdf.copyForeignObject(page.getObjectHandle()));
+            } catch (const std::exception& e) {
+                if (failures)
+                    failures->insert(i, QString::fromUtf8(e.what()));
+                continue;
             }
             sources.push_back(std::move(source));
-            if (!first.isInitialized())
+            if (copies.empty())
                 continue;
+            for (const QPDFObjectHandle& copy : copies)
+                pages.addPage(QPDFPageObjectHelper(copy), false);
+            const QPDFObjectHandle first = copies.front();
             // An entry whose parent has no pages goes below the nearest one that has.
             while (open.size() > 1 && entries[open.back()].level >= part.level)
                 open.pop_back();

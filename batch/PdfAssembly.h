@@ -6,6 +6,7 @@
 // printout, so page numbers and metadata cover every page.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace pendrel::batch {
@@ -17,9 +18,12 @@ struct AssembledPart {
     QByteArray pdf;
 };
 
-// messageTitle: the outline's first entry ("(no subject)" when empty). Raises
-// a Failure when a PDF cannot be read or the result written.
+// messageTitle: the outline's first entry ("(no subject)" when empty). A part
+// whose pages cannot be read is left out and named in `failures` (by its
+// position, with the reason). Raises a Failure when the printout cannot be read
+// or the result written.
 QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
-                       const QList<AssembledPart>& parts);
+                       const QList<AssembledPart>& parts,
+                       QMap<qsizetype, QString>* failures = nullptr);
 
 } // namespace pendrel::batch
