@@ -91,14 +91,11 @@ QString decodedText(const AttachmentContent& attachment) {
     return mail::decodeMailText(attachment.data, attachment.charset);
 }
 
-// libpng writes its complaints about a damaged picture straight to standard
-// error: they are not the run's output, as the report names the picture.
 QImage decodedPicture(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QuietHelperProcesses quiet(true);
     return reader.read();
 }
 
@@ -176,6 +173,10 @@ private:
     }
 
     void addPicture(const AttachmentContent& attachment, int level) {
+        // libpng and libtiff write their complaints about a picture straight to
+        // standard error: they are not the run's output, as the report names
+        // the picture.
+        const QuietHelperProcesses quiet(true);
         // The printout's limits first, read from the picture's header: a picture
         // bomb is refused before anything decodes it.
         AttachmentContent shown = attachment;
