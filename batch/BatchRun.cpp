@@ -163,7 +163,9 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     if (o.attachments == AttachmentMode::Append) {
         starter_ = std::make_unique<platform::QtProcessStarter>();
         if (const QString soffice = OfficeConversion::findProgram(); !soffice.isEmpty())
-            office_ = std::make_unique<OfficeConversion>(*starter_, soffice);
+            // Each conversion keeps a core busy for a second or two.
+            office_ = std::make_unique<OfficeConversion>(
+                *starter_, soffice, std::chrono::seconds(120), std::min(o.jobs, 2));
     }
     bar_.update(counts_, total_, 0, true);
     qint64 number = 0;
@@ -206,13 +208,17 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     // for --resume.
     constexpr qint64 kStopPatienceMs = 10000;
     while (pool_->busyPages() > 0 || appending_ > 0) {
-        if (stopSeen(stop) && sinceStop_.elapsed() > kStopPatienceMs)
-            break;
+        if (stopSeen(stop)) {
+            // A conversion takes seconds: it is ended, not waited for, and its
+            // message is left for --resume like a page that takes too long.
+            office_.reset();
+            if (pool_->busyPages() == 0 || sinceStop_.elapsed() > kStopPatienceMs)
+                break;
+        }
         progress();
         bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
     }
     stopSeen(stop);
-    // A conversion still running is ended: its message is left for --resume.
     office_.reset();
     pool_.reset();
     report_->finish();

@@ -41,19 +41,21 @@ QByteArray profileArgument(const QString& folder) {
 } // namespace
 
 OfficeConversion::OfficeConversion(platform::ProcessStarter& starter, QString program,
-                                   std::chrono::milliseconds limit)
-    : starter_(starter), program_(std::move(program)), limit_(limit) {}
-
-OfficeConversion::~OfficeConversion() {
-    if (running_)
-        stopRunning();
+                                   std::chrono::milliseconds limit, int atOnce)
+    : starter_(starter), program_(std::move(program)), limit_(limit), atOnce_(std::max(1, atOnce)) {
 }
 
-void OfficeConversion::stopRunning() {
-    endConverterLeftBehind(profileArgument(folder_->path()));
-    starter_.end(process_, true);
+OfficeConversion::~OfficeConversion() {
+    for (Running& running : running_)
+        stopRunning(running);
+}
+
+void OfficeConversion::stopRunning(Running& running) {
+    endConverterLeftBehind(profileArgument(running.folder->path()));
+    starter_.end(running.process, true);
     // Reaps the process before its folder goes.
-    for (int i = 0; i < 500 && starter_.exitCode(process_) == platform::ProcessStarter::StillActive;
+    for (int i = 0;
+         i < 500 && starter_.exitCode(running.process) == platform::ProcessStarter::StillActive;
          ++i)
         QThread::msleep(10);
 }
@@ -63,34 +65,29 @@ QString OfficeConversion::findProgram() {
 }
 
 int OfficeConversion::pending() const {
-    return static_cast<int>(queue_.size()) + (running_ ? 1 : 0);
+    return static_cast<int>(queue_.size() + running_.size());
 }
 
 void OfficeConversion::convert(const QByteArray& document, const QString& suffix, Done done) {
     queue_.push_back({document, suffix, std::move(done)});
 }
 
-void OfficeConversion::finish(const QByteArray& pdf, const QString& failure) {
-    Done done = std::move(queue_.front().done);
-    queue_.pop_front();
-    running_ = false;
-    folder_.reset();
-    done(pdf, failure);
-}
-
 void OfficeConversion::startNext() {
-    Job& job = queue_.front();
-    folder_ = std::make_unique<QTemporaryDir>();
-    const QString base = folder_->path();
+    Running running;
+    running.job = std::move(queue_.front());
+    queue_.pop_front();
+    running.folder = std::make_unique<QTemporaryDir>();
+    const QString base = running.folder->path();
+    const auto fail = [&](const QString& failure) { running.job.done({}, failure); };
     // The command line is split at blanks and quotes: a folder holding a quote
     // could not be named in it.
-    if (!folder_->isValid() || base.contains(u'"'))
-        return finish({}, QStringLiteral("no temporary folder for the conversion"));
-    const QString input = base + QLatin1Char('/') + kInput + QLatin1Char('.') + job.suffix;
+    if (!running.folder->isValid() || base.contains(u'"'))
+        return fail(QStringLiteral("no temporary folder for the conversion"));
+    const QString input = base + QLatin1Char('/') + kInput + QLatin1Char('.') + running.job.suffix;
     QFile file(input);
-    if (!file.open(QIODevice::WriteOnly) || file.write(job.document) != job.document.size()) {
-        return finish({}, QStringLiteral("the document could not be written for the conversion"));
-    }
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(running.job.document) != running.job.document.size())
+        return fail(QStringLiteral("the document could not be written for the conversion"));
     file.close();
     QDir(base).mkdir(QStringLiteral("out"));
     const auto quoted = [](const QString& text) {
@@ -107,42 +104,58 @@ void OfficeConversion::startNext() {
                                             quoted(input)}
                                     .join(QLatin1Char(' '));
     try {
-        process_ = starter_.start(commandLine, 0);
+        running.process = starter_.start(commandLine, 0);
     } catch (const Failure& failure) {
-        return finish({}, failure.description());
+        return fail(failure.description());
     }
-    running_ = true;
-    started_ = std::chrono::steady_clock::now();
+    running.started = std::chrono::steady_clock::now();
+    running_.push_back(std::move(running));
+}
+
+// Whether the conversion has ended; if so `pdf` or `failure` says how.
+bool OfficeConversion::ended(Running& running, QByteArray& pdf, QString& failure) {
+    const int code = starter_.exitCode(running.process);
+    if (code == platform::ProcessStarter::StillActive) {
+        if (std::chrono::steady_clock::now() - running.started < limit_)
+            return false;
+        stopRunning(running);
+        failure = QStringLiteral("the conversion took longer than %1 seconds")
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(limit_).count());
+        return true;
+    }
+    QFile file(running.folder->path() + QStringLiteral("/out/") + kInput + QStringLiteral(".pdf"));
+    if (code == 0 && file.open(QIODevice::ReadOnly)) {
+        pdf = file.readAll();
+        if (pdf.startsWith("%PDF-"))
+            return true;
+        pdf.clear();
+    }
+    const QString said = starter_.errorOutput(running.process).trimmed().section(u'\n', -1);
+    failure = said.isEmpty() ? QStringLiteral("LibreOffice could not convert it")
+                             : QStringLiteral("LibreOffice could not convert it (%1)").arg(said);
+    return true;
 }
 
 void OfficeConversion::poll() {
-    // One finished conversion makes room for the next within the same poll.
-    while (!queue_.empty()) {
-        if (!running_) {
-            startNext();
-            continue;
-        }
-        const int code = starter_.exitCode(process_);
-        if (code == platform::ProcessStarter::StillActive) {
-            if (std::chrono::steady_clock::now() - started_ < limit_)
-                return;
-            stopRunning();
-            finish({}, QStringLiteral("the conversion took longer than %1 seconds")
-                           .arg(std::chrono::duration_cast<std::chrono::seconds>(limit_).count()));
-            continue;
-        }
-        QFile pdf(folder_->path() + QStringLiteral("/out/") + kInput + QStringLiteral(".pdf"));
-        if (code == 0 && pdf.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = pdf.readAll();
-            if (bytes.startsWith("%PDF-")) {
-                finish(bytes, {});
+    // A finished conversion makes room for the next within the same poll.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < running_.size();) {
+            QByteArray pdf;
+            QString failure;
+            if (!ended(running_[i], pdf, failure)) {
+                ++i;
                 continue;
             }
+            Done done = std::move(running_[i].job.done);
+            running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+            done(pdf, failure);
+            changed = true;
         }
-        const QString said = starter_.errorOutput(process_).trimmed().section(u'\n', -1);
-        finish({}, said.isEmpty()
-                       ? QStringLiteral("LibreOffice could not convert it")
-                       : QStringLiteral("LibreOffice could not convert it (%1)").arg(said));
+        while (!queue_.empty() && static_cast<int>(running_.size()) < atOnce_) {
+            startNext();
+            changed = true;
+        }
     }
 }
 

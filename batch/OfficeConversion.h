@@ -1,6 +1,6 @@
 #pragma once
 // Office documents (Word, Excel, PowerPoint, OpenDocument, RTF) turned into PDF
-// by LibreOffice run headless, one document at a time, each in a temporary
+// by LibreOffice run headless, a few documents at a time, each in a temporary
 // folder with a profile of its own: two conversions never share a profile, and
 // the user's own is never touched. A conversion runs while the render pool
 // renders, and is polled rather than waited for.
@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTemporaryDir;
 
@@ -22,10 +23,11 @@ public:
     // What a conversion gives back: the PDF, or the reason there is none.
     using Done = std::function<void(const QByteArray& pdf, const QString& failure)>;
 
-    // program: the converter's path (soffice).
+    // program: the converter's path (soffice). atOnce: how many run at the same
+    // time, each with its own folder and profile.
     OfficeConversion(platform::ProcessStarter& starter, QString program,
-                     std::chrono::milliseconds limit = std::chrono::seconds(120));
-    // Ends a conversion still running; its `done` never runs.
+                     std::chrono::milliseconds limit = std::chrono::seconds(120), int atOnce = 1);
+    // Ends the conversions still running; their `done` never runs.
     ~OfficeConversion();
     OfficeConversion(const OfficeConversion&) = delete;
     OfficeConversion& operator=(const OfficeConversion&) = delete;
@@ -47,20 +49,23 @@ private:
         QString suffix;
         Done done;
     };
+    struct Running {
+        Job job;
+        std::unique_ptr<QTemporaryDir> folder;
+        long long process = 0;
+        std::chrono::steady_clock::time_point started;
+    };
     void startNext();
-    void finish(const QByteArray& pdf, const QString& failure);
-    // Ends the running conversion and waits for it.
-    void stopRunning();
+    bool ended(Running& running, QByteArray& pdf, QString& failure);
+    // Ends a running conversion and waits for it.
+    void stopRunning(Running& running);
 
     platform::ProcessStarter& starter_;
     QString program_;
     std::chrono::milliseconds limit_;
+    int atOnce_;
     std::deque<Job> queue_;
-    // The one running: its process, folder and when it started.
-    std::unique_ptr<QTemporaryDir> folder_;
-    long long process_ = 0;
-    bool running_ = false;
-    std::chrono::steady_clock::time_point started_;
+    std::vector<Running> running_;
 };
 
 } // namespace pendrel::batch
