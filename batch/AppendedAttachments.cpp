@@ -139,7 +139,9 @@ private:
     }
 
     void addOne(const AttachmentContent& attachment, int level) {
-        if (attachment.embeddedItem)
+        // A message saved as a file (.eml) is the message it holds.
+        if (attachment.embeddedItem || typeOf(attachment) == u"message/rfc822" ||
+            suffixOf(attachment) == u"eml")
             return addMessage(attachment, level);
         if (attachment.data.isNull())
             return;
@@ -153,7 +155,9 @@ private:
             part.pdf = data;
             return append(std::move(part), attachment, level);
         }
-        if (isPicture(data))
+        // "BM" starts a bitmap, and many a text too.
+        const QString picture = printout::sniffImageType(data);
+        if (isPicture(data) && (picture != u"image/bmp" || textForm(attachment) == TextForm::None))
             return addPicture(attachment, level);
         if (isOfficeDocument(attachment)) {
             if (!settings_.officeConverter) {
