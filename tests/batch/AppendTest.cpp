@@ -1,6 +1,7 @@
 // The real pendrel-export with --attachments append: each attachment's pages
 // after the message's in their order, an outline naming each, the same bytes
 // whatever the jobs, and whatever cannot be appended embedded and named.
+#include "batch/AppendedAttachments.h"
 #include "batch/OfficeConversion.h"
 #include "platform/testing/FakeProcessStarter.h"
 #include "support/TempFolder.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
@@ -356,4 +358,47 @@ TEST(AppendAttachments, AConversionPastItsLimitLeavesNoConverterRunning) {
     QThread::msleep(200);
     const QByteArray stat = readFile("/proc/" + child + "/stat");
     EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
+}
+
+// What the printout refuses the appended pages refuse too: a picture whose
+// header declares more pixels than a page shows is never decoded, a damaged one
+// is embedded, an HTML file keeps nothing that runs, and a text past the
+// printout's limit prints in part and goes in whole.
+TEST(AppendAttachments, PicturesAndTextsKeepThePrintoutsLimits) {
+    const auto file = [](const QString& name, const QByteArray& data, const QString& type = {}) {
+        mail::AttachmentContent a;
+        a.fileName = name;
+        a.mimeType = type;
+        a.data = data;
+        return a;
+    };
+    // A PNG header declaring 60,000 by 60,000 pixels, and a PNG cut short.
+    QByteArray bomb = picture("PNG");
+    qToBigEndian<quint32>(60000, bomb.data() + 16);
+    qToBigEndian<quint32>(60000, bomb.data() + 20);
+    const QByteArray cut = picture("PNG").left(60);
+    const QString longText = QString(400'000, u'x');
+    batch::AppendSettings settings;
+    const batch::AppendPlan plan = batch::planAppendedAttachments(
+        {file("bomb.png", bomb), file("cut.png", cut),
+         file("page.html", "<p>Kept</p><script>alert(1)</script><img src=\"http://x.test/a.png\">",
+              "text/html"),
+         file("long.txt", longText.toLatin1(), "text/plain")},
+        settings);
+
+    ASSERT_EQ(plan.parts.size(), 2);
+    const QString html = plan.parts[0].page.html;
+    EXPECT_TRUE(html.contains("Kept"));
+    EXPECT_FALSE(html.contains("script", Qt::CaseInsensitive));
+    EXPECT_FALSE(html.contains("x.test"));
+    EXPECT_EQ(plan.parts[1].title, "long.txt");
+    EXPECT_EQ(plan.notes,
+              QStringList({"bomb.png is larger than a page shows: embedded, not appended",
+                           "cut.png does not decode as a picture: embedded, not appended",
+                           "long.txt printed in part: the first 300000 of its 400000 "
+                           "characters"}));
+    QStringList embedded;
+    for (const mail::AttachmentContent& a : plan.embedded)
+        embedded << a.fileName;
+    EXPECT_EQ(embedded, QStringList({"bomb.png", "cut.png", "long.txt"}));
 }
