@@ -279,8 +279,7 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
 }
 
 // The converter reads the document in a folder of its own with a profile of its
-// own; its PDF comes back, a run that writes none is a failure, and one that
-// runs past the limit is ended.
+// own; its PDF comes back, and a run that writes none is a failure.
 TEST(AppendAttachments, AnOfficeConversionGivesItsPdfOrEndsWithAReason) {
     platform::testing::FakeProcessStarter starter;
     QByteArray readByConverter;
@@ -293,8 +292,7 @@ TEST(AppendAttachments, AnOfficeConversionGivesItsPdfOrEndsWithAReason) {
         if (readByConverter != "unreadable" && pdf.open(QIODevice::WriteOnly))
             pdf.write("%PDF-1.7 converted");
     };
-    batch::OfficeConversion conversion(starter, "/opt/office/soffice",
-                                       std::chrono::milliseconds(100));
+    batch::OfficeConversion conversion(starter, "/opt/office/soffice");
     QStringList outcomes;
     const auto keep = [&](const QByteArray& pdf, const QString& failure) {
         outcomes << (failure.isEmpty() ? QString::fromLatin1(pdf) : failure);
@@ -312,20 +310,6 @@ TEST(AppendAttachments, AnOfficeConversionGivesItsPdfOrEndsWithAReason) {
     EXPECT_TRUE(arguments.filter(QRegularExpression("^-env:UserInstallation=file:///.+")).size() ==
                 1);
     EXPECT_TRUE(arguments.last().endsWith(".odt"));
-
-    starter.onStart = nullptr;
-    starter.pollsWhileRunning = 1000000;
-    conversion.convert("slow", "rtf", keep);
-    conversion.poll();
-    EXPECT_EQ(outcomes.size(), 2);
-    QThread::msleep(150);
-    conversion.poll();
-    ASSERT_EQ(outcomes.size(), 3);
-    EXPECT_TRUE(outcomes[2].startsWith("the conversion took longer than"))
-        << outcomes[2].toStdString();
-    ASSERT_FALSE(starter.endRequests.empty());
-    EXPECT_TRUE(starter.endRequests.back().second) << "ended forcibly";
-    EXPECT_EQ(conversion.pending(), 0);
 }
 
 // LibreOffice's launcher runs the converter as a child of its own: a conversion
