@@ -429,8 +429,7 @@ void BatchRun::finishAppended(const Appending& appending) {
     // What could not be turned into pages goes in whole.
     const auto embedInstead = [&](const AppendedPart& part, const QString& why) {
         pending.attachments << part.file;
-        pending.notes
-            << QStringLiteral("%1 could not be appended (%2): embedded").arg(part.title, why);
+        pending.notes << QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why);
     };
     QList<AssembledPart> assembled;
     QList<const AppendedPart*> assembledFrom;
