@@ -1,17 +1,21 @@
 #include "batch/BatchRun.h"
 
+#include "batch/OfficeConversion.h"
+#include "batch/PdfAssembly.h"
 #include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
 #include "batch/StablePdf.h"
 #include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
+#include "platform/ProcessStart.h"
 #include "printout/PrintoutHtml.h"
 #include "readers/eml/RebuiltEml.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <optional>
 
 namespace pendrel::batch {
@@ -160,6 +164,13 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         const QuietHelperProcesses quiet(!settings_.engineDiagnostics);
         pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
     }
+    if (o.attachments == AttachmentMode::Append) {
+        starter_ = std::make_unique<platform::QtProcessStarter>();
+        if (const QString soffice = OfficeConversion::findProgram(); !soffice.isEmpty())
+            // Each conversion keeps a core busy for a second or two.
+            office_ = std::make_unique<OfficeConversion>(
+                *starter_, soffice, std::chrono::seconds(120), std::min(o.jobs, 2));
+    }
     bar_.update(counts_, total_, 0, true);
     bool interrupted = stopSeen(stop);
     for (const ScannedSource& source : sources) {
@@ -182,8 +193,9 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         };
         for (std::size_t i = 0; i < source.messages.size(); ++i) {
             othersBefore(i);
-            while ((!pool_->hasFreePage() || holdingTooMany()) && !stop)
-                pool_->waitForProgress();
+            // Messages with appended pages queue theirs: a few at a time.
+            while ((!pool_->hasFreePage() || holdingTooMany() || appending_ > o.jobs) && !stop)
+                progress();
             if (stopSeen(stop)) {
                 interrupted = true;
                 break;
@@ -204,13 +216,19 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     // longer (a message of megabytes) is not waited for: its message is left
     // for --resume.
     constexpr qint64 kStopPatienceMs = 10000;
-    while (pool_->busyPages() > 0) {
-        if (stopSeen(stop) && sinceStop_.elapsed() > kStopPatienceMs)
-            break;
-        pool_->waitForProgress();
+    while (pool_->busyPages() > 0 || appending_ > 0) {
+        if (stopSeen(stop)) {
+            // A conversion takes seconds: it is ended, not waited for, and its
+            // message is left for --resume like a page that takes too long.
+            office_.reset();
+            if (pool_->busyPages() == 0 || sinceStop_.elapsed() > kStopPatienceMs)
+                break;
+        }
+        progress();
         bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
     }
     stopSeen(stop);
+    office_.reset();
     pool_.reset();
     report_->finish();
 
@@ -411,12 +429,121 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         pending.wholeTexts.append(whole);
         pending.notes << QStringLiteral("%1 embedded in the PDF whole").arg(file.name);
     }
+    if (o.attachments == AttachmentMode::Append) {
+        AppendSettings appendSettings;
+        appendSettings.timeZone = o.timeZone;
+        appendSettings.officeConverter = office_ != nullptr;
+        AppendPlan plan = planAppendedAttachments(content.attachments, appendSettings);
+        pending.attachments = std::move(plan.embedded);
+        pending.notes << plan.notes;
+        startAppended(page, std::move(pending), std::move(plan.parts));
+        return;
+    }
     if (o.attachments != AttachmentMode::List)
         pending.attachments = std::move(content.attachments);
     pool_->start(
         page, [this, pending = std::move(pending)](const QByteArray& pdf, const QString& failure) {
             complete(pending, pdf, failure);
         });
+}
+
+// A message with appended attachments while its parts are made: each lands in
+// its place, whatever order they finish in, and the last one finishes the PDF.
+struct BatchRun::Appending {
+    Pending pending;
+    QList<AppendedPart> parts;
+    QByteArray printout;
+    QString failure;
+    QList<QByteArray> pdfs;
+    QStringList failures;
+    qsizetype remaining = 0;
+};
+
+void BatchRun::progress() {
+    if (office_)
+        office_->poll();
+    if (pool_->busyPages() > 0)
+        pool_->waitForProgress(office_ && office_->pending() > 0 ? std::chrono::milliseconds(50)
+                                                                 : std::chrono::milliseconds(200));
+    else
+        QThread::msleep(20);
+}
+
+void BatchRun::startAppended(const platform::PageDocument& page, Pending pending,
+                             QList<AppendedPart> parts) {
+    auto state = std::make_shared<Appending>();
+    state->pending = std::move(pending);
+    state->parts = std::move(parts);
+    state->pdfs.resize(state->parts.size());
+    state->failures.resize(state->parts.size());
+    state->remaining = state->parts.size() + 1;
+    ++appending_;
+    // at: the part, -1 for the printout.
+    const auto landed = [this, state](qsizetype at, const QByteArray& pdf, const QString& failure) {
+        if (at < 0) {
+            state->printout = pdf;
+            state->failure = failure;
+        } else {
+            state->pdfs[at] = pdf;
+            state->failures[at] = failure;
+        }
+        if (--state->remaining == 0) {
+            --appending_;
+            finishAppended(*state);
+        }
+    };
+    pool_->start(page, [landed](const QByteArray& pdf, const QString& failure) {
+        landed(-1, pdf, failure);
+    });
+    for (qsizetype i = 0; i < state->parts.size(); ++i) {
+        const AppendedPart& part = state->parts[i];
+        const auto done = [landed, i](const QByteArray& pdf, const QString& failure) {
+            landed(i, pdf, failure);
+        };
+        switch (part.source) {
+        case AppendedPart::Source::Pdf:
+            done(part.pdf, {});
+            break;
+        case AppendedPart::Source::Page:
+            pool_->start(part.page, done);
+            break;
+        case AppendedPart::Source::Office:
+            office_->convert(part.file.data, officeSuffix(part.file), done);
+            break;
+        }
+    }
+}
+
+void BatchRun::finishAppended(const Appending& appending) {
+    Pending pending = appending.pending;
+    if (!appending.failure.isEmpty())
+        return complete(pending, {}, appending.failure);
+    // What could not be turned into pages goes in whole.
+    const auto embedInstead = [&](const AppendedPart& part, const QString& why) {
+        pending.attachments << part.file;
+        pending.notes << QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why);
+    };
+    QList<AssembledPart> assembled;
+    QList<const AppendedPart*> assembledFrom;
+    for (qsizetype i = 0; i < appending.parts.size(); ++i) {
+        const AppendedPart& part = appending.parts[i];
+        if (!appending.failures[i].isEmpty()) {
+            embedInstead(part, appending.failures[i]);
+            continue;
+        }
+        assembled.append({part.title, part.level, appending.pdfs[i]});
+        assembledFrom.append(&part);
+    }
+    QByteArray pdf;
+    QMap<qsizetype, QString> unreadable;
+    try {
+        pdf = assemblePdf(appending.printout, pending.subject, assembled, &unreadable);
+    } catch (const Failure& failure) {
+        return complete(pending, {}, failure.description());
+    }
+    for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
+        embedInstead(*assembledFrom[it.key()], it.value());
+    complete(pending, pdf, {});
 }
 
 QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& folder,
@@ -467,7 +594,7 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     const AttachmentMode mode = settings_.options.attachments;
     // The whole text of what the page shows in part goes first, to keep its name.
     QList<mail::AttachmentContent> embedded = pending.wholeTexts;
-    if (mode == AttachmentMode::Embed)
+    if (mode == AttachmentMode::Embed || mode == AttachmentMode::Append)
         embedded += pending.attachments;
     PageStamps stamps;
     stamps.pageNumbers = settings_.options.pageNumbers;

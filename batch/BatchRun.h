@@ -3,6 +3,7 @@
 // out with the windows' printout, render several at once, and write each PDF
 // whole under its final name, with its attachments as asked. Failures of one
 // message or one source are reported and the run goes on.
+#include "batch/AppendedAttachments.h"
 #include "batch/Duplicates.h"
 #include "batch/MessageOrder.h"
 #include "batch/Options.h"
@@ -20,10 +21,16 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace pendrel::platform {
+class ProcessStarter;
+}
 
 namespace pendrel::batch {
 
+class OfficeConversion;
 class Report;
 
 struct RunSettings {
@@ -53,6 +60,7 @@ public:
 private:
     struct Pending;
     void takeMessage(const ScannedSource& source, const SourceMessage& message, qint64 line);
+    struct Appending;
     void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number,
                        qint64 line, std::optional<mail::ItemContent> content);
     // Whether this run's shard takes the line, or the message of the number.
@@ -66,6 +74,12 @@ private:
     // A message that gives no PDF: the ones after it need not wait for it.
     void settleWithoutPages(qint64 number);
     bool holdingTooMany() const;
+    // With --attachments append: the printout and its attachments' pages at once.
+    void startAppended(const platform::PageDocument& page, Pending pending,
+                       QList<AppendedPart> parts);
+    void finishAppended(const Appending& appending);
+    // Lets the pages and the conversions work for a moment.
+    void progress();
     QString saveAttachments(const Pending& pending, const OpenFolder& folder, QStringList* saved);
     OpenFolder openFolder(const QString& relative, QString* reason);
     bool stopSeen(const std::atomic<bool>& stop);
@@ -78,6 +92,10 @@ private:
     std::FILE* messages_;
     std::unique_ptr<Report> report_;
     std::unique_ptr<RenderPool> pool_;
+    std::unique_ptr<platform::ProcessStarter> starter_;
+    std::unique_ptr<OfficeConversion> office_;
+    // Messages whose printout or appended pages are still being made.
+    int appending_ = 0;
     ProgressBar bar_;
     QElapsedTimer clock_;
     Counts counts_;

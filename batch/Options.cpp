@@ -103,8 +103,11 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             o.attachments = AttachmentMode::Embed;
         else if (mode == QStringLiteral("save"))
             o.attachments = AttachmentMode::Save;
+        else if (mode == QStringLiteral("append"))
+            o.attachments = AttachmentMode::Append;
         else
-            refuse(QStringLiteral("--attachments takes list, embed or save, not \"%1\"").arg(mode));
+            refuse(QStringLiteral("--attachments takes list, embed, save or append, not \"%1\"")
+                       .arg(mode));
     }
     if (has("items")) {
         const QString which = value("items");
@@ -188,8 +191,8 @@ QString helpText() {
         "      --tree               mirror the folders below DIR (archive/Inbox/...)\n"
         "      --resume             skip messages whose PDF is already complete\n"
         "      --attachments MODE   list: name them in the header block (default)\n"
-        "                           embed: also put them inside the PDF\n"
-        "                           save: also write them beside the PDF\n"
+        "                           embed: also inside the PDF; save: also beside it\n"
+        "                           append: as pages after the message, else embedded\n"
         "      --embed-original     also put the message itself inside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"

@@ -10,7 +10,7 @@
 
 namespace pendrel::batch {
 
-enum class AttachmentMode { List, Embed, Save };
+enum class AttachmentMode { List, Embed, Save, Append };
 
 struct Options {
     QStringList sources;

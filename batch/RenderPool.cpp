@@ -1,7 +1,5 @@
 #include "batch/RenderPool.h"
 
-#include "platform/Failure.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -32,6 +30,8 @@ RenderPool::RenderPool(int pages, Limits limits) : limits_(limits) {
 RenderPool::~RenderPool() = default;
 
 bool RenderPool::hasFreePage() const {
+    if (!waiting_.empty())
+        return false;
     for (const auto& slot : slots_)
         if (slot->state == Slot::State::Free)
             return true;
@@ -39,23 +39,29 @@ bool RenderPool::hasFreePage() const {
 }
 
 int RenderPool::busyPages() const {
-    int busy = 0;
+    int busy = static_cast<int>(waiting_.size());
     for (const auto& slot : slots_)
         busy += slot->state != Slot::State::Free;
     return busy;
 }
 
 void RenderPool::start(const platform::PageDocument& document, Done done) {
-    for (auto& slot : slots_) {
-        if (slot->state != Slot::State::Free)
-            continue;
-        slot->state = Slot::State::Loading;
-        slot->done = std::move(done);
-        slot->deadline = QDeadlineTimer(limits_.load);
-        slot->page->setHtml(document);
-        return;
+    if (waiting_.empty()) {
+        for (auto& slot : slots_) {
+            if (slot->state == Slot::State::Free) {
+                load(*slot, document, std::move(done));
+                return;
+            }
+        }
     }
-    throw Failure(QStringLiteral("no free page to render on"));
+    waiting_.push_back({document, std::move(done)});
+}
+
+void RenderPool::load(Slot& slot, const platform::PageDocument& document, Done done) {
+    slot.state = Slot::State::Loading;
+    slot.done = std::move(done);
+    slot.deadline = QDeadlineTimer(limits_.load);
+    slot.page->setHtml(document);
 }
 
 void RenderPool::finish(Slot& slot, const QByteArray& pdf, const QString& failure, int& finished) {
@@ -64,6 +70,12 @@ void RenderPool::finish(Slot& slot, const QByteArray& pdf, const QString& failur
     slot.state = Slot::State::Free;
     slot.rendered.reset();
     ++finished;
+    // The page goes to the next job waiting before `done` may start more.
+    if (!waiting_.empty()) {
+        Waiting next = std::move(waiting_.front());
+        waiting_.pop_front();
+        load(slot, next.document, std::move(next.done));
+    }
     done(pdf, failure);
 }
 

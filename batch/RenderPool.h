@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,11 +32,14 @@ public:
     RenderPool(const RenderPool&) = delete;
     RenderPool& operator=(const RenderPool&) = delete;
 
+    // False while jobs wait for a page.
     bool hasFreePage() const;
+    // Pages at work, and one more for each job waiting for a page.
     int busyPages() const;
 
     // Loads the HTML on a free page and renders it once loaded; `done` runs from
-    // a later waitForProgress(). Requires a free page.
+    // a later waitForProgress() and may start further jobs. Without a free page
+    // the job waits, in the order started, for the next one.
     void start(const platform::PageDocument& document, Done done);
 
     // Lets the engine work until at least one job has finished (its `done` has
@@ -47,10 +51,16 @@ private:
     struct Slot;
     void advance(Slot& slot, int& finished);
     void finish(Slot& slot, const QByteArray& pdf, const QString& failure, int& finished);
+    void load(Slot& slot, const platform::PageDocument& document, Done done);
 
     platform::QtEventPump pump_;
     Limits limits_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    struct Waiting {
+        platform::PageDocument document;
+        Done done;
+    };
+    std::deque<Waiting> waiting_;
 };
 
 } // namespace pendrel::batch

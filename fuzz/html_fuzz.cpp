@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                static_cast<qsizetype>(size - htmlSize - 1))
                                   : QByteArray("\x89PNG\r\n\x1A\n....", 12);
     const QList<mail::AttachmentContent> attachments = {
-        {"logo.png", "logo@x", "image/png", logo, false, {}}};
+        {"logo.png", "logo@x", "image/png", logo, false, {}, {}}};
     const QString html = QString::fromUtf8(expanded(data, htmlSize));
     printout::PagePictures pictures(attachments);
     const QString cleaned = printout::cleanMailHtml(html, pictures);

@@ -19,10 +19,13 @@ struct AttachmentContent {
     // The declared MIME type; empty when none is declared.
     QString mimeType;
     QByteArray data;
-    // An attached message (or other Outlook item) rather than a file: data is
-    // empty and embeddedSubject names it.
+    // An attached message (or other Outlook item) rather than a file:
+    // embeddedSubject names it, and data holds the message's own MIME bytes when
+    // it came as Internet mail (message/rfc822), else nothing.
     bool embeddedItem = false;
     QString embeddedSubject;
+    // The character set a text attachment declares; empty when none.
+    QByteArray charset;
     // An attached item read from a store or message file, whole; null when it
     // is not one or cannot be read.
     std::shared_ptr<const ItemContent> embeddedContent = {};

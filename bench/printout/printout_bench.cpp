@@ -85,14 +85,16 @@ mail::ItemContent typicalMessage() {
          "image/jpeg",
          picture(320, 200, QColor(40, 90, 160), "JPG"),
          false,
+         {},
          {}},
         {"image002.png",
          "image002.png@01CC3097",
          "image/png",
          picture(320, 200, QColor(160, 90, 40), "PNG"),
          false,
+         {},
          {}},
-        {"schedule.xlsx", "", "application/octet-stream", QByteArray(4000, 'x'), false, {}}};
+        {"schedule.xlsx", "", "application/octet-stream", QByteArray(4000, 'x'), false, {}, {}}};
     return item;
 }
 

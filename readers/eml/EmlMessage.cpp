@@ -122,8 +122,16 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     if (GMIME_IS_MESSAGE_PART(object)) {
         mail::AttachmentContent attachment;
         attachment.embeddedItem = true;
-        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
+        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))) {
             attachment.embeddedSubject = fromUtf8(g_mime_message_get_subject(inner));
+            // Its bytes, for whoever prints or keeps the attached message itself.
+            Ref<GMimeStream> memory(g_mime_stream_mem_new());
+            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, memory.get());
+            GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+            attachment.data = QByteArray(reinterpret_cast<const char*>(bytes->data),
+                                         static_cast<qsizetype>(bytes->len));
+            attachment.mimeType = QStringLiteral("message/rfc822");
+        }
         attachment.fileName = attachment.embeddedSubject;
         content->attachments << attachment;
         return;
@@ -163,6 +171,7 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     char* mime = g_mime_content_type_get_mime_type(type);
     attachment.mimeType = fromUtf8(mime);
     g_free(mime);
+    attachment.charset = charset;
     attachment.data = bytes;
     content->attachments << attachment;
 }

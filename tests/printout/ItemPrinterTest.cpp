@@ -81,8 +81,8 @@ TEST_F(ItemPrinterTest, HtmlMailShowsInlinePicturesAndFetchesNothingRemote) {
                         .toUtf8();
     item.htmlCharset = "utf-8";
     item.attachments = {
-        {"site.png", "site@01CC", "image/png", test::pngBytes(80, 60, Qt::darkCyan), false, {}},
-        {"report.pdf", "", "application/pdf", "%PDF-1.4", false, {}}};
+        {"site.png", "site@01CC", "image/png", test::pngBytes(80, 60, Qt::darkCyan), false, {}, {}},
+        {"report.pdf", "", "application/pdf", "%PDF-1.4", false, {}, {}}};
     const QString path = nextPdf("Site photos_1.pdf");
     printer.print(item, h.printers);
     QCoreApplication::processEvents();

@@ -45,7 +45,7 @@ QString cleanCss(const QString& css) {
 
 AttachmentContent picture(const QString& fileName, const QString& contentId, QByteArray data,
                           const QString& mimeType = "image/png") {
-    return {fileName, contentId, mimeType, std::move(data), false, {}};
+    return {fileName, contentId, mimeType, std::move(data), false, {}, {}};
 }
 
 TEST(MailHtmlCleaning, KeepsWhatAMessageShows) {
@@ -268,7 +268,7 @@ TEST(InlinePictures, ContentIdsBecomeOnePictureInAnySpelling) {
 TEST(InlinePictures, FallsBackToTheFileNameAndDropsUnknownIds) {
     const QList<AttachmentContent> attachments = {
         picture("image001.png", "", test::pngBytes(2, 2, Qt::red), "application/octet-stream"),
-        {"notes.txt", "n@x", "text/plain", "text", false, {}}};
+        {"notes.txt", "n@x", "text/plain", "text", false, {}, {}}};
     PagePictures pictures(attachments);
     const QString html = printout::cleanMailHtml(
         R"(<img src="cid:image001.png@01CC3097.BF0BAC70"><img src="cid:missing@x" alt=m>)",

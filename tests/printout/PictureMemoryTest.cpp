@@ -76,7 +76,7 @@ TEST_F(PictureMemoryTest, AThousandReferencesToAMegabytePicturePrintInLittleMemo
     mail::ItemContent item;
     item.subject = "Tiles";
     item.senderEmailAddress = "ann@example.com";
-    item.attachments = {{"tile.png", "tile@x", "image/png", megabytePicture(), false, {}}};
+    item.attachments = {{"tile.png", "tile@x", "image/png", megabytePicture(), false, {}, {}}};
     ASSERT_GT(item.attachments[0].data.size(), 1'000'000);
     QByteArray body = "<p>Tiled picture</p>";
     for (int i = 0; i < 1000; ++i)

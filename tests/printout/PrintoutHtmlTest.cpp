@@ -29,7 +29,7 @@ ItemContent sampleItem() {
 
 AttachmentContent picture(const QString& fileName, const QString& contentId,
                           const QString& mimeType = "image/png") {
-    return {fileName, contentId, mimeType, test::pngBytes(4, 4, Qt::red), false, {}};
+    return {fileName, contentId, mimeType, test::pngBytes(4, 4, Qt::red), false, {}, {}};
 }
 
 // The header rows as "Label value" lines, in order.
@@ -47,7 +47,7 @@ QStringList headerLines(const QString& html) {
 TEST(PrintoutHeader, ShowsTheMessageLinesInOrder) {
     ItemContent item = sampleItem();
     item.cc = "Dave";
-    item.attachments = {picture("figures.png", ""), {"", "", "", {}, true, "Minutes of May"}};
+    item.attachments = {picture("figures.png", ""), {"", "", "", {}, true, "Minutes of May", {}}};
     EXPECT_EQ(
         headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom), {}, {},
                                  {TimeZoneChoice::Kind::Utc, {}})

@@ -17,7 +17,7 @@ public:
         return pff::Attachment(item_).type() == LIBPFF_ATTACHMENT_TYPE_ITEM;
     }
     std::optional<QString> itemSubject() const override {
-        const auto item = pff::Attachment(item_).attachedItem();
+        const pff::Item* item = attachedItem();
         if (!item)
             return std::nullopt;
         return pff::Message(*item).string(tags::kSubject);
@@ -25,12 +25,24 @@ public:
     QByteArray data() const override { return pff::Attachment(item_).data(); }
     void
     readAttachedMessage(const std::function<void(const MessageProperties&)>& read) const override {
-        if (const auto item = pff::Attachment(item_).attachedItem())
+        if (const pff::Item* item = attachedItem())
             read(ItemProperties(*item));
     }
 
 private:
+    // The library opens an attachment's item once: asked a second time, it
+    // fails. The item is kept from the first time.
+    const pff::Item* attachedItem() const {
+        if (!attachedRead_) {
+            attached_ = pff::Attachment(item_).attachedItem();
+            attachedRead_ = true;
+        }
+        return attached_ ? &*attached_ : nullptr;
+    }
+
     pff::Item item_;
+    mutable std::optional<pff::Item> attached_;
+    mutable bool attachedRead_ = false;
 };
 
 } // namespace

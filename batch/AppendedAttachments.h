@@ -1,0 +1,65 @@
+#pragma once
+// What each attachment of a message becomes with --attachments append: pages
+// after the message's own (a PDF's pages, a picture, printed text, an attached
+// message's printout, an office document once converted), or, for anything
+// else and for whatever cannot be read, a file embedded in the PDF as "embed"
+// puts it there. Nothing here fails the message: an attachment that cannot be
+// appended is embedded and a note says why.
+#include "mail/ItemContent.h"
+#include "platform/PageDocument.h"
+#include "printout/TimeZoneChoice.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace pendrel::batch {
+
+// One run of pages to append, in the order they follow the message.
+struct AppendedPart {
+    enum class Source {
+        Pdf,    // `pdf` as it is
+        Page,   // `page`, rendered as the printout is
+        Office, // `file`, converted to a PDF
+    };
+    Source source = Source::Page;
+    // The outline entry at its first page, and how deep it sits: 1 for the
+    // message's own attachments, 2 for those of a message attached to it, ...
+    QString title;
+    int level = 1;
+    QByteArray pdf;
+    platform::PageDocument page;
+    // The attachment itself: what is embedded when its pages cannot be made.
+    mail::AttachmentContent file;
+};
+
+struct AppendPlan {
+    QList<AppendedPart> parts;
+    // Embedded in the PDF, as "embed" does.
+    QList<mail::AttachmentContent> embedded;
+    // For the report: what is shown otherwise than asked.
+    QStringList notes;
+};
+
+struct AppendSettings {
+    printout::TimeZoneChoice timeZone{printout::TimeZoneChoice::Kind::AsWritten, {}};
+    // Whether office documents can be converted (LibreOffice is installed).
+    bool officeConverter = false;
+    // Attached messages deeper than this are embedded as they are.
+    int maxMessageDepth = 3;
+};
+
+AppendPlan planAppendedAttachments(const QList<mail::AttachmentContent>& attachments,
+                                   const AppendSettings& settings);
+
+// Whether the file is a document an office suite opens, by its name or type.
+bool isOfficeDocument(const mail::AttachmentContent& attachment);
+
+// The extension the converter is to read an office document by ("docx").
+QString officeSuffix(const mail::AttachmentContent& attachment);
+
+// The name an attachment is shown and embedded under.
+QString attachmentTitle(const mail::AttachmentContent& attachment);
+
+} // namespace pendrel::batch

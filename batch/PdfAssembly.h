@@ -1,0 +1,29 @@
+#pragma once
+// One PDF made of a message's printout followed by the pages of its appended
+// attachments, with an outline (the reader's bookmarks) that names the message
+// at its first page and each attachment at its own, an attached message's
+// attachments nested under it. The result goes on to stablePdf() like any
+// printout, so page numbers and metadata cover every page.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace pendrel::batch {
+
+struct AssembledPart {
+    QString title;
+    // 1 below the message, 2 below an attachment of level 1, ...
+    int level = 1;
+    QByteArray pdf;
+};
+
+// messageTitle: the outline's first entry ("(no subject)" when empty). A part
+// whose pages cannot be read is left out and named in `failures` (by its
+// position, with the reason). Raises a Failure when the printout cannot be read
+// or the result written.
+QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
+                       const QList<AssembledPart>& parts,
+                       QMap<qsizetype, QString>* failures = nullptr);
+
+} // namespace pendrel::batch
