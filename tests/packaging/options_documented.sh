@@ -5,7 +5,12 @@
 set -uo pipefail
 program=$1 man=$2 bash_file=$3 zsh_file=$4 fish_file=$5
 
-help=$(QT_QPA_PLATFORM=offscreen "$program" --help) || { echo "$program --help failed"; exit 1; }
+# The program runs with a home of its own, never the user's.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+help=$(HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" XDG_DATA_HOME="$scratch/.local/share" \
+    XDG_CACHE_HOME="$scratch/.cache" XDG_RUNTIME_DIR="$scratch" QT_QPA_PLATFORM=offscreen \
+    "$program" --help) || { echo "$program --help failed"; exit 1; }
 mapfile -t options < <(grep -oE -- '--[a-z][a-z-]*[a-z]' <<<"$help" | sort -u)
 if [ ${#options[@]} -lt 10 ]; then
     echo "only ${#options[@]} options found in --help:"; echo "$help"; exit 1
