@@ -49,7 +49,7 @@ _pendrel_export()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --tree --resume --attachments
             --embed-original --items --timezone --page-numbers --bates --folder
-            --since --until --find --dedup --shard --jobs --quiet --report
+            --since --until --find --dedup --shard --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

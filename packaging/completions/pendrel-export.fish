@@ -28,6 +28,7 @@ $c -l dedup -d 'Leave out copies of earlier messages'
 $c -l shard -x -d 'Only share K of N'
 $c -s j -l jobs -x -d 'Pages rendered at once (1-64)'
 $c -s q -l quiet -d 'No progress bar and no summary'
+$c -l progress -d 'A line for each tenth of the run without a terminal'
 $c -l report -r -F -d 'A CSV (or .jsonl) line per item'
 $c -l merge-reports -d "Merge the reports of a run's shards"
 $c -s h -l help -d 'Show the usage in short'
