@@ -112,6 +112,22 @@ TEST(MsgFileTest, WhatIsNotAWholeMessageFileFailsWithAReason) {
         {"first sectors", whole.left(4096)},
         {"half", whole.left(whole.size() / 2)},
         {"all but the last sector", whole.left(whole.size() - 512)},
+        // A header that claims more allocation sectors than the file holds is
+        // refused before the reader sizes its tables by it (gigabytes).
+        {"a header claiming 2^30 sectors",
+         [&] {
+             QByteArray header = whole.left(1024);
+             header[0x2C] = 0;
+             header[0x2F] = 0x40;
+             return header;
+         }()},
+        {"a header claiming 2^30 extension sectors",
+         [&] {
+             QByteArray header = whole.left(1024);
+             header[0x48] = 0;
+             header[0x4B] = 0x40;
+             return header;
+         }()},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
@@ -128,6 +144,9 @@ TEST(MsgFileTest, WhatIsNotAWholeMessageFileFailsWithAReason) {
         } catch (const Failure& failure) {
             EXPECT_TRUE(failure.description().startsWith(QStringLiteral("attached.msg: ")))
                 << failure.what();
+            if (QByteArray(what).startsWith("a header claiming"))
+                EXPECT_TRUE(failure.description().contains("declares more than the file holds"))
+                    << failure.what();
         }
     }
 }

@@ -17,6 +17,31 @@ Failure systemFailure(const QString& what) {
                    u')');
 }
 
+// libolecf sizes its tables by what the file's header declares before it checks
+// that the file holds them: a header of a few hundred bytes that claims millions
+// of allocation sectors makes it ask for gigabytes. A header is only handed to
+// the library when each count it declares fits in the file (the counts of the
+// compound file's header: sector size, FAT, mini FAT and DIFAT sectors).
+bool headerFits(const QByteArray& localPath, qint64 size) {
+    QFile file(QFile::decodeName(localPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // the library says why it cannot read it
+    const QByteArray header = file.read(0x50);
+    if (header.size() < 0x50)
+        return true; // too short to declare anything: the library refuses it
+    const auto number = [&](int offset, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = (value << 8) | quint8(header[offset + i]);
+        return qint64(value);
+    };
+    const qint64 sectorShift = number(0x1E, 2);
+    if (sectorShift != 9 && sectorShift != 12)
+        return false;
+    const qint64 sectors = size >> sectorShift;
+    return number(0x2C, 4) <= sectors && number(0x40, 4) <= sectors && number(0x48, 4) <= sectors;
+}
+
 } // namespace
 
 File::File(const QString& path) {
@@ -50,6 +75,9 @@ File File::fromBytes(const QByteArray& bytes) {
 }
 
 void File::open(const QByteArray& localPath) {
+    if (!headerFits(localPath, size_))
+        throw Failure(QStringLiteral("The file is not an Outlook message file that can be read "
+                                     "(its header declares more than the file holds)"));
     Error error;
     if (libolecf_file_initialize(&file_, error.out()) != 1)
         throw failure(QStringLiteral("The compound file reader could not be started"), error);
