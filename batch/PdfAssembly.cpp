@@ -1,12 +1,12 @@
 #include "batch/PdfAssembly.h"
 
+#include "batch/PdfFiles.h"
 #include "platform/Failure.h"
 
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <vector>
 
 namespace pendrel::batch {
@@ -123,13 +123,7 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
         pdf.getRoot().replaceKey("/Outlines", outlines);
         pdf.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
 
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.setDeterministicID(true);
-        writer.write();
-        auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                          static_cast<qsizetype>(buffer->getSize()));
+        return writtenPdf(pdf, true);
     } catch (const std::exception& e) {
         throw Failure(QStringLiteral("the attachments' pages could not be added: %1")
                           .arg(QString::fromUtf8(e.what())));

@@ -221,12 +221,7 @@ QByteArray embedAttachments(const QByteArray& bytes,
         pdf.processMemoryFile("printout", bytes.constData(), static_cast<size_t>(bytes.size()));
         if (embedFiles(pdf, attachments) == 0)
             return bytes;
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.write();
-        auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                          static_cast<qsizetype>(buffer->getSize()));
+        return writtenPdf(pdf, false);
     } catch (const std::exception& e) {
         throw Failure(QStringLiteral("the attachments could not be embedded: %1")
                           .arg(QString::fromUtf8(e.what())));
@@ -314,6 +309,16 @@ void removeAbandonedTemporaries(const OpenFolder& folder) {
 void removeAbandonedTemporaries(const QString& folder) {
     QString reason;
     removeAbandonedTemporaries(openFolderBelow(folder, {}, &reason));
+}
+
+QByteArray writtenPdf(QPDF& pdf, bool deterministicId) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setDeterministicID(deterministicId);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                      static_cast<qsizetype>(buffer->getSize()));
 }
 
 } // namespace pendrel::batch

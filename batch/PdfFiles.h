@@ -56,6 +56,11 @@ QByteArray embedAttachments(const QByteArray& pdf,
 // bytes on every run. Raises what the PDF library raises.
 int embedFiles(QPDF& pdf, const QList<mail::AttachmentContent>& attachments);
 
+// The document as bytes. deterministicId: the file identifier derived from the
+// content, so the same document gives the same bytes. Raises what the PDF
+// library raises.
+QByteArray writtenPdf(QPDF& pdf, bool deterministicId);
+
 // Writes bytes under a hidden temporary name in the folder and renames it to
 // name (over a link standing there, not through it). The file is flushed to
 // the disk before the rename and the folder after it, so that after a power

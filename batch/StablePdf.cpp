@@ -5,7 +5,6 @@
 #include "platform/Failure.h"
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace pendrel::batch {
 
@@ -25,13 +24,7 @@ QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
         // The writer keeps an identifier it finds as the first of the pair: the
         // renderer's is made from the time, so none is kept.
         pdf.getTrailer().removeKey("/ID");
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.setDeterministicID(true);
-        writer.write();
-        auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                          static_cast<qsizetype>(buffer->getSize()));
+        return writtenPdf(pdf, true);
     } catch (const std::exception& e) {
         throw Failure(
             QStringLiteral("the PDF could not be written: %1").arg(QString::fromUtf8(e.what())));
