@@ -16,6 +16,9 @@ ProgramApplication::ProgramApplication(int& argc, char** argv)
     : QApplication(preparedArgc(argc), argv) {
     setApplicationName(QStringLiteral("Pendrel"));
     setOrganizationName(QStringLiteral("Tarnwick"));
+    // The desktop entry the package installs: a Wayland desktop matches the
+    // window to its entry (name and icon) by it.
+    setDesktopFileName(QStringLiteral("io.github.pendrel.Pendrel"));
 }
 
 } // namespace pendrel::app
