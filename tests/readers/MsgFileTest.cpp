@@ -144,9 +144,10 @@ TEST(MsgFileTest, WhatIsNotAWholeMessageFileFailsWithAReason) {
         } catch (const Failure& failure) {
             EXPECT_TRUE(failure.description().startsWith(QStringLiteral("attached.msg: ")))
                 << failure.what();
-            if (QByteArray(what).startsWith("a header claiming"))
+            if (QByteArray(what).startsWith("a header claiming")) {
                 EXPECT_TRUE(failure.description().contains("declares more than the file holds"))
                     << failure.what();
+            }
         }
     }
 }
