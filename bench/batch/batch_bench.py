@@ -60,8 +60,9 @@ def tree_pss_kib(pid):
     return total
 
 
-def run_measured(command, env=None):
-    """Runs a command; returns (seconds, peak tree PSS in MiB)."""
+def run_measured(command, env=None, watch=None):
+    """Runs a command; returns (seconds, peak tree PSS in MiB). `watch`, when
+    given, is called with the seconds since the start at every sample."""
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
@@ -72,7 +73,9 @@ def run_measured(command, env=None):
         nonlocal peak
         while not stop.is_set():
             peak = max(peak, tree_pss_kib(process.pid))
-            stop.wait(0.1)
+            if watch:
+                watch(time.monotonic() - start)
+            stop.wait(0.05 if watch else 0.1)
 
     sampler = threading.Thread(target=sample)
     sampler.start()

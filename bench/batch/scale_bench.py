@@ -24,12 +24,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from batch_bench import FIXTURES, ROOT, tree_pss_kib  # noqa: E402
+from batch_bench import FIXTURES, ROOT, run_measured  # noqa: E402
 
 SHARE_MESSAGES = 1000
 
@@ -54,30 +52,17 @@ def make_mbox(messages, count, path):
 def run(program, arguments, out, env):
     """(seconds, seconds before the first PDF, peak tree PSS in MiB, PDFs written)."""
     shutil.rmtree(out, ignore_errors=True)
-    start = time.monotonic()
-    process = subprocess.Popen([str(program)] + arguments + ["--output", str(out), "--quiet"],
-                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    peak, first = 0, None
-    stop = threading.Event()
+    first = None
 
-    def sample():
-        nonlocal peak, first
-        while not stop.is_set():
-            peak = max(peak, tree_pss_kib(process.pid))
-            if first is None and out.is_dir() and any(out.glob("*.pdf")):
-                first = time.monotonic() - start
-            stop.wait(0.05)
+    def watch(seconds):
+        nonlocal first
+        if first is None and out.is_dir() and any(out.glob("*.pdf")):
+            first = seconds
 
-    sampler = threading.Thread(target=sample)
-    sampler.start()
-    _, err = process.communicate()
-    stop.set()
-    sampler.join()
-    seconds = time.monotonic() - start
-    if process.returncode != 0:
-        sys.exit(f"pendrel-export failed ({process.returncode}): {err.decode()[-2000:]}")
+    seconds, peak = run_measured([str(program)] + arguments + ["--output", str(out), "--quiet"],
+                                 env, watch)
     written = sum(1 for _ in out.glob("*.pdf"))
-    return seconds, first if first is not None else seconds, peak / 1024, written
+    return seconds, first if first is not None else seconds, peak, written
 
 
 def main():
