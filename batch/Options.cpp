@@ -7,13 +7,13 @@ namespace pendrel::batch {
 namespace {
 
 // Every option, by its names; `value` names what one that takes a value takes.
-struct OptionSpec {
+struct KnownOption {
     QStringList names;
     QString value;
 };
 
-const QList<OptionSpec>& optionSpecs() {
-    static const QList<OptionSpec> specs = {
+const QList<KnownOption>& knownOptions() {
+    static const QList<KnownOption> options = {
         {{"o", "output"}, "DIR"},  {{"tree"}, {}},           {{"resume"}, {}},
         {{"attachments"}, "MODE"}, {{"embed-original"}, {}}, {{"items"}, "WHICH"},
         {{"timezone"}, "ZONE"},    {{"page-numbers"}, {}},   {{"bates"}, "NUMBERING"},
@@ -23,7 +23,7 @@ const QList<OptionSpec>& optionSpecs() {
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
         {{"version"}, {}},
     };
-    return specs;
+    return options;
 }
 
 // A long option may be shortened to any start that names only it (--out for
@@ -40,8 +40,8 @@ QStringList withWholeNames(const QStringList& arguments) {
         const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
         const QString rest = argument.mid(2 + name.size());
         QStringList candidates;
-        for (const OptionSpec& spec : optionSpecs()) {
-            const QString whole = spec.names.last();
+        for (const KnownOption& known : knownOptions()) {
+            const QString whole = known.names.last();
             if (whole == name) {
                 candidates = {whole};
                 break;
@@ -64,8 +64,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    for (const OptionSpec& spec : optionSpecs())
-        parser.addOption(QCommandLineOption(spec.names, {}, spec.value));
+    for (const KnownOption& known : knownOptions())
+        parser.addOption(QCommandLineOption(known.names, {}, known.value));
     if (!parser.parse(QStringList{QStringLiteral("pendrel-export")} + withWholeNames(arguments))) {
         error = parser.errorText();
         return parsed;
