@@ -833,20 +833,22 @@ TEST(BatchCommandLine, EverySpellingOfAnOptionGivesTheSameRun) {
 
 namespace {
 
-// The lines of a report below its heading, each split into its fields.
-QList<QStringList> reportLines(const QString& path) {
+// The records of a CSV report, each split into its fields (a quoted field may
+// hold commas, quotes and line breaks).
+QList<QStringList> csvRecords(const QString& path) {
     QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    const QString csv = QString::fromUtf8(file.readAll());
-    QList<QStringList> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<QStringList> records;
     QStringList fields;
     QString field;
     bool quoted = false;
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv[i];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (quoted) {
-            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"')
-                field += csv[++i];
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
             else if (c == '"')
                 quoted = false;
             else
@@ -857,12 +859,17 @@ QList<QStringList> reportLines(const QString& path) {
             fields << std::exchange(field, {});
         } else if (c == '\n') {
             fields << std::exchange(field, {});
-            lines << std::exchange(fields, {});
+            records << std::exchange(fields, {});
         } else if (c != '\r') {
             field += c;
         }
     }
-    return lines.mid(1);
+    return records;
+}
+
+// The lines of a report below its heading.
+QList<QStringList> reportLines(const QString& path) {
+    return csvRecords(path).mid(1);
 }
 
 } // namespace
@@ -1005,40 +1012,6 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
 }
 
 namespace {
-
-// The records of a CSV report, each split into its fields (a quoted field may
-// hold commas, quotes and line breaks).
-QList<QStringList> csvRecords(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    QList<QStringList> records;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields << std::exchange(field, {});
-        } else if (c == '\n') {
-            fields << std::exchange(field, {});
-            records << std::exchange(fields, {});
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    return records;
-}
 
 QString toolOutput(const QString& program, const QStringList& arguments) {
     QProcess process;
