@@ -7,9 +7,11 @@
 
 namespace pendrel::batch {
 
-// Reads the file's header and its directory only (a bounded number of sectors):
-// a message of any size answers at once. False for anything that is not such a
-// file, or cannot be read.
+// Reads the file's header, allocation table and directory with the message
+// reader's own code (so both take the same files, of 512- or 4096-byte
+// sectors), never the streams: a message of any size answers at once. False
+// for anything that is not such a file; a damaged compound file counts as one
+// when its name ends in ".msg", so that reading it reports the damage.
 bool isOutlookMessageFile(const QString& path);
 
 } // namespace pendrel::batch

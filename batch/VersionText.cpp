@@ -10,11 +10,10 @@
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <qpdf/QPDF.hh>
 
-// The headers of libpff and libolecf need a header Debian does not ship with
-// them (see outlook/store/compat); the one function of each needed here is
-// declared as the library exports it.
+// libpff's header needs a header Debian does not ship with it (see
+// outlook/store/compat); the one function needed here is declared as the
+// library exports it.
 extern "C" const char* libpff_get_version(void);
-extern "C" const char* libolecf_get_version(void);
 
 namespace pendrel::batch {
 
@@ -26,7 +25,6 @@ QString versionText(const QString& program) {
             .arg(gmime_major_version)
             .arg(gmime_minor_version)
             .arg(gmime_micro_version),
-        QStringLiteral("libolecf ") + QString::fromLatin1(libolecf_get_version()),
         QStringLiteral("qpdf ") + QString::fromStdString(QPDF::QPDFVersion()),
         QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
         QStringLiteral("Qt WebEngine %1 (Chromium %2)")

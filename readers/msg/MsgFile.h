@@ -1,9 +1,9 @@
 #pragma once
 // Outlook message files (.msg): one message, its recipients, its attachments
 // and the messages attached to it, kept as the storages and streams of a
-// compound file. They are read with libolecf and made into the shared message
-// content by the same rules as the items of a data file, so a message prints
-// the same from either.
+// compound file. They are read by the compound-file reader of cfb/ and made
+// into the shared message content by the same rules as the items of a data
+// file, so a message prints the same from either.
 #include "mail/ItemContent.h"
 
 #include <QByteArray>

@@ -63,7 +63,7 @@ private:
 
 } // namespace
 
-MsgMessage::MsgMessage(olecf::Item storage, MsgStorage::Kind kind, qint64 sizeLimit, int codePage)
+MsgMessage::MsgMessage(cfb::Item storage, MsgStorage::Kind kind, qint64 sizeLimit, int codePage)
     : message_(std::move(storage), kind, sizeLimit, codePage) {
     for (auto& item : message_.numbered(QStringLiteral("__recip_version1.0_#")))
         recipients_.emplace_back(std::move(item), MsgStorage::Kind::Recipient, sizeLimit,

@@ -14,7 +14,7 @@ class MsgMessage final : public outlook::MessageProperties {
 public:
     // Reads the message's property stream and finds its recipients and
     // attachments. Throws Failure when any of them is damaged.
-    MsgMessage(olecf::Item storage, MsgStorage::Kind kind, qint64 sizeLimit, int codePage);
+    MsgMessage(cfb::Item storage, MsgStorage::Kind kind, qint64 sizeLimit, int codePage);
 
     std::optional<QString> text(uint32_t tag) const override;
     std::optional<uint32_t> integer(uint32_t tag) const override;

@@ -3,7 +3,7 @@
 #include "mail/TextDecoding.h"
 #include "outlook/store/BodyText.h"
 #include "outlook/store/PropertyTags.h"
-#include "readers/msg/olecf/Stream.h"
+#include "platform/Failure.h"
 
 #include <QtEndian>
 #include <map>
@@ -45,13 +45,13 @@ QString withoutFinalZeros(QString text) {
 
 } // namespace
 
-MsgStorage::MsgStorage(olecf::Item storage, Kind kind, qint64 sizeLimit, int codePage)
+MsgStorage::MsgStorage(cfb::Item storage, Kind kind, qint64 sizeLimit, int codePage)
     : storage_(std::move(storage)), sizeLimit_(sizeLimit), codePage_(codePage) {
     const auto properties = storage_.subItem(QStringLiteral("__properties_version1.0"));
     if (!properties || !properties->isStream())
         throw Failure(QStringLiteral("The file is damaged: its storage \"%1\" holds no properties")
                           .arg(storage_.name()));
-    const QByteArray bytes = olecf::Stream(*properties).readAll(sizeLimit_);
+    const QByteArray bytes = properties->readAll(sizeLimit_);
     const int header = headerSize(kind);
     if (bytes.size() < header)
         throw Failure(QStringLiteral("The file is damaged: the properties of \"%1\" are cut short")
@@ -100,7 +100,7 @@ std::optional<QByteArray> MsgStorage::stream(uint32_t tag, uint16_t type) const 
     const auto item = storage_.subItem(streamName(tag, type));
     if (!item || !item->isStream())
         return std::nullopt;
-    return olecf::Stream(*item).readAll(sizeLimit_);
+    return item->readAll(sizeLimit_);
 }
 
 std::optional<QString> MsgStorage::text(uint32_t tag) const {
@@ -114,18 +114,16 @@ std::optional<QString> MsgStorage::text(uint32_t tag) const {
     return std::nullopt;
 }
 
-std::optional<olecf::Item> MsgStorage::substorage(uint32_t tag, uint16_t type) const {
+std::optional<cfb::Item> MsgStorage::substorage(uint32_t tag, uint16_t type) const {
     auto item = storage_.subItem(streamName(tag, type));
     if (!item || !item->isStorage())
         return std::nullopt;
     return item;
 }
 
-std::vector<olecf::Item> MsgStorage::numbered(const QString& prefix) const {
-    std::map<uint32_t, olecf::Item> found;
-    const int count = storage_.subItemCount();
-    for (int i = 0; i < count; ++i) {
-        olecf::Item item = storage_.subItem(i);
+std::vector<cfb::Item> MsgStorage::numbered(const QString& prefix) const {
+    std::map<uint32_t, cfb::Item> found;
+    for (cfb::Item& item : storage_.subItems()) {
         const QString name = item.name();
         if (!name.startsWith(prefix) || !item.isStorage())
             continue;
@@ -134,7 +132,7 @@ std::vector<olecf::Item> MsgStorage::numbered(const QString& prefix) const {
         if (ok && name.size() == prefix.size() + 8)
             found.emplace(number, std::move(item));
     }
-    std::vector<olecf::Item> items;
+    std::vector<cfb::Item> items;
     for (auto& [number, item] : found)
         items.push_back(std::move(item));
     return items;

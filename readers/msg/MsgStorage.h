@@ -4,7 +4,7 @@
 // property in a stream of its own named by its tag and type
 // ("__substg1.0_0037001F"), the fixed-size ones (numbers, times) in the
 // property stream "__properties_version1.0".
-#include "readers/msg/olecf/Item.h"
+#include "readers/msg/cfb/Item.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,7 +24,7 @@ public:
     // size); codePage is the one 8-bit texts are written in when the storage
     // names none of its own. Throws Failure when the property stream is
     // missing or damaged.
-    MsgStorage(olecf::Item storage, Kind kind, qint64 sizeLimit, int codePage);
+    MsgStorage(cfb::Item storage, Kind kind, qint64 sizeLimit, int codePage);
 
     // A text property by tag number: Unicode (001F), else 8-bit in the code page (001E).
     std::optional<QString> text(uint32_t tag) const;
@@ -38,10 +38,10 @@ public:
 
     // The storage below this one holding the property, when it is one
     // ("__substg1.0_3701000D", an attached message or object).
-    std::optional<olecf::Item> substorage(uint32_t tag, uint16_t type) const;
+    std::optional<cfb::Item> substorage(uint32_t tag, uint16_t type) const;
     // The storages below this one whose names start with prefix and end in
     // "#" and eight hexadecimal digits, in the order of those numbers.
-    std::vector<olecf::Item> numbered(const QString& prefix) const;
+    std::vector<cfb::Item> numbered(const QString& prefix) const;
 
     int codePage() const { return codePage_; }
     qint64 sizeLimit() const { return sizeLimit_; }
@@ -49,7 +49,7 @@ public:
 private:
     std::optional<QByteArray> fixedValue(uint32_t tag, uint16_t type) const;
 
-    olecf::Item storage_;
+    cfb::Item storage_;
     qint64 sizeLimit_;
     int codePage_;
     // The 8-byte value of each fixed-size property, by its tag and type.

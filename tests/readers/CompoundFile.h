@@ -1,10 +1,14 @@
 #pragma once
-// A small compound file written from a tree of storages and streams, for .msg
-// files shaped as a test needs (an attached message, 8-bit texts, recipients
-// without display lines). Every stream goes to the mini stream, so each must
-// be shorter than 4096 bytes.
+// Compound files written for the tests: from a tree of storages and streams,
+// for .msg files shaped as a test needs (an attached message, 8-bit texts,
+// recipients without display lines), or from a flat table of directory entries
+// linked by hand, for the shapes no writer of good files makes (storages nested
+// thousands deep, streams sharing one chain of sectors). Files of 512- and
+// 4096-byte sectors; streams of 4096 bytes or more go to ordinary sectors, the
+// shorter ones to the mini stream.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace pendrel::test {
@@ -24,6 +28,26 @@ struct CompoundEntry {
 };
 
 // The bytes of a compound file whose root storage holds these entries.
-QByteArray compoundFile(const std::vector<CompoundEntry>& rootEntries);
+QByteArray compoundFile(const std::vector<CompoundEntry>& rootEntries, int sectorSize = 512);
+
+inline constexpr quint32 kNoEntry = 0xffffffff;
+
+// One directory entry as written: entry 0 is the root storage.
+struct FlatEntry {
+    QString name;
+    enum class Type { Storage = 1, Stream = 2, Root = 5 } type = Type::Stream;
+    quint32 left = kNoEntry;
+    quint32 right = kNoEntry;
+    quint32 child = kNoEntry;
+    QByteArray data;
+    // The stream's sectors are those of this earlier entry's stream, not its own.
+    std::optional<quint32> sameSectorsAs;
+
+    static FlatEntry root() {
+        return {QStringLiteral("Root Entry"), Type::Root, kNoEntry, kNoEntry, kNoEntry, {}, {}};
+    }
+};
+
+QByteArray compoundFile(const std::vector<FlatEntry>& entries, int sectorSize = 512);
 
 } // namespace pendrel::test

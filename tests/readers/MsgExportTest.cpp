@@ -1,7 +1,9 @@
 // Outlook message files through the real pendrel-export: each PDF shows what the
 // file's property streams hold (the reader's content, itself checked against
 // olecfexport's streams), its date as the printout writes it, and saved
-// attachments come back byte for byte.
+// attachments come back byte for byte; a damaged .msg in a folder costs only
+// itself.
+#include "MsgShapes.h"
 #include "printout/PrintoutHtml.h"
 #include "readers/msg/MsgFile.h"
 #include "support/TempFolder.h"
@@ -51,4 +53,33 @@ TEST(MsgExportTest, EachFixturePrintsItsLinesBodyAndAttachments) {
                 << name.toStdString() << ": " << line.toStdString() << "\n"
                 << printed.toStdString();
     }
+}
+
+// Storages nested 60,000 deep once ended the whole process: now that file fails
+// with its reason, and the messages beside it (one of 4096-byte sectors, once
+// left out as no mail) each give their PDF.
+TEST(MsgExportTest, AFileNestedTooDeepFailsAloneInItsFolder) {
+    test::TempFolder t;
+    QDir().mkpath(t.file("mail"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PENDREL_FIXTURES_DIR "/msg/unicode.msg"),
+                            t.file("mail/unicode.msg")));
+    t.write("mail/small-sectors.msg", test::plainMessage(QStringLiteral("Small sectors")));
+    t.write("mail/large-sectors.msg", test::plainMessage(QStringLiteral("Large sectors"), 4096));
+    t.write("mail/deep.msg", test::nestedMessage(60000));
+    QProcess run;
+    run.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+              {t.file("mail"), "--output", t.file("out"), "--report", t.file("r.csv"), "--quiet"});
+    ASSERT_TRUE(run.waitForFinished(300000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1) << run.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(t.file("out")).entryList({"*.pdf"}).size(), 3);
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(report.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.filter(QStringLiteral(",exported,")).size(), 3);
+    const QStringList failed = lines.filter(QStringLiteral(",failed,"));
+    ASSERT_EQ(failed.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("deep.msg"))) << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("nested more than 64 deep")))
+        << failed[0].toStdString();
 }

@@ -1,8 +1,12 @@
 // .msg files shaped as the fixtures are not: an attached message, texts in the
-// message's code page, recipients without display lines, an HTML body only.
+// message's code page, recipients without display lines, an HTML body only,
+// files of 4096-byte sectors, and hostile shapes held to their bound.
+#include "MsgShapes.h"
+
 #include "CompoundFile.h"
 #include "platform/Failure.h"
 #include "readers/msg/MsgFile.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 #include <QtEndian>
@@ -140,6 +144,63 @@ TEST(MsgShapesTest, ACompoundFileWithoutMessagePropertiesIsNotAMessage) {
                   QStringLiteral("letter.doc: The file is not an Outlook message file: it is a "
                                  "compound file without message properties"));
     }
+}
+
+TEST(MsgShapesTest, ReadsFilesOfEitherSectorSize) {
+    for (const int sectorSize : {512, 4096}) {
+        for (const int attachmentBytes : {100, 10000}) {
+            SCOPED_TRACE(sectorSize);
+            SCOPED_TRACE(attachmentBytes);
+            const auto content = readers::readMsgData(
+                plainMessage(QStringLiteral("Plain"), sectorSize, attachmentBytes),
+                QStringLiteral("p.msg"));
+            EXPECT_EQ(content.subject, QStringLiteral("Plain"));
+            EXPECT_EQ(content.plainBody, QStringLiteral("The body of Plain"));
+            ASSERT_EQ(content.attachments.size(), 1);
+            EXPECT_EQ(content.attachments.at(0).fileName, QStringLiteral("data.bin"));
+            EXPECT_EQ(content.attachments.at(0).data, QByteArray(attachmentBytes, 'a'));
+        }
+    }
+}
+
+// The shapes that once cost minutes, gigabytes or the whole process, at the
+// sizes they were found at: each is read, or refused with its reason, at once
+// and within the process's bound of memory.
+TEST(MsgShapesTest, HostileShapesCostNoMoreThanTheirSize) {
+    struct Shape {
+        const char* what;
+        QByteArray bytes;
+        QString reason; // empty: the message reads
+    };
+    const QString shared = QStringLiteral("sectors shared between streams");
+    const QString nested = QStringLiteral("nested more than 64 deep");
+    const std::vector<Shape> shapes = {
+        {"600 attachments on one chain", sharedChainMessage(600, 6 << 20), shared},
+        {"600 small attachments on one mini chain", sharedChainMessage(600, 1000), shared},
+        {"60,000 directory entries", manyEntriesMessage(60000), {}},
+        {"20,000 recipients", manyRecipientsMessage(20000), {}},
+        {"storages nested 60,000 deep", nestedMessage(60000), nested},
+        {"storages nested 65 deep", nestedMessage(65), nested},
+        {"storages nested 64 deep", nestedMessage(64), {}},
+        {"a storage below itself", loopedDirectoryMessage(), QStringLiteral("links to entry")},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        try {
+            const auto content = readers::readMsgData(shape.bytes, QStringLiteral("hostile.msg"));
+            EXPECT_TRUE(shape.reason.isEmpty()) << "read as a message";
+            EXPECT_FALSE(content.subject.isEmpty());
+            if (QByteArray(shape.what).contains("recipients")) {
+                EXPECT_TRUE(content.to.startsWith(QStringLiteral("R0; R1; ")));
+                EXPECT_TRUE(content.to.endsWith(QStringLiteral("; R19999")));
+            }
+        } catch (const Failure& failure) {
+            EXPECT_FALSE(shape.reason.isEmpty()) << failure.what();
+            EXPECT_TRUE(failure.description().startsWith(QStringLiteral("hostile.msg: ")));
+            EXPECT_TRUE(failure.description().contains(shape.reason)) << failure.what();
+        }
+    }
+    EXPECT_LT(peakMegabytes(), 1024);
 }
 
 } // namespace
