@@ -1,5 +1,11 @@
 // An Outlook message file (.msg) read whole, its attached messages within it
-// too, as pendrel-export and the printout take it.
+// too, as pendrel-export and the printout take it, through the compound-file
+// reader of readers/msg/cfb. The seeds (bench/readers/msg_shapes_bench.py
+// --write-seeds) hold the shapes that reader bounds, small: streams sharing a
+// chain of sectors, many directory entries and recipients, storages nested
+// past the depth it allows, a file of 4096-byte sectors. tools/dev runs this
+// target with a time and memory limit per input far below the bound of a
+// whole run, so that an input costing more than its size allows is a finding.
 #include "platform/Failure.h"
 #include "readers/msg/MsgFile.h"
 
