@@ -2,7 +2,7 @@
 """What the hostile .msg shapes cost pendrel-export, against the bound of 20 s
 and 1 GB for the process tree: streams sharing one chain of sectors, 60,000
 directory entries, 20,000 recipients, storages nested 60,000 deep, and a plain
-message of 4096-byte sectors beside them.
+message of 4096-byte sectors whose file ends after its directory.
 
 Each shape is written here (nothing is stored) and exported on its own, a whole
 process each time, ROUNDS times. Prints per shape and program the median time,
@@ -16,6 +16,7 @@ reason; with --before, the ratio of the two programs' medians.
 """
 import argparse
 import csv
+import shutil
 import statistics
 import struct
 import subprocess
@@ -28,6 +29,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "batch"))
 from batch_bench import tree_pss_kib  # noqa: E402
 
+csv.field_size_limit(sys.maxsize)
 FREE, END, FAT_SECTOR, DIFAT_SECTOR = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD, 0xFFFFFFFC
 ROOT, STORAGE, STREAM = 5, 1, 2
 
@@ -39,9 +41,10 @@ class Entry:
         self.start, self.size = END, 0
 
 
-def compound_file(entries, sector_size=512):
+def compound_file(entries, sector_size=512, cut_after_directory=False):
     """A compound file of these directory entries (entry 0 the root), links as
-    given; streams under 4096 bytes in the mini stream."""
+    given; streams under 4096 bytes in the mini stream. cut_after_directory puts
+    the directory last and ends the file after its last entry."""
     per = sector_size // 4
     mini, mini_fat, large = bytearray(), [], []
     for e in entries[1:]:
@@ -66,8 +69,9 @@ def compound_file(entries, sector_size=512):
             break
         fat_n, difat_n = need_fat, need_difat
     total = data + fat_n + difat_n
-    first_dir = fat_n + difat_n
-    first_mini_fat, first_mini = first_dir + dir_n, first_dir + dir_n + mini_fat_n
+    first_dir = total - dir_n if cut_after_directory else fat_n + difat_n
+    first_mini_fat = fat_n + difat_n if cut_after_directory else first_dir + dir_n
+    first_mini = first_mini_fat + mini_fat_n
     fat = [FREE] * (fat_n * per)
     def chain(first, count):
         for i in range(count):
@@ -117,6 +121,9 @@ def compound_file(entries, sector_size=512):
     for i in range(len(mini_fat), mini_fat_n * per):
         struct.pack_into("<I", out, at(first_mini_fat) + 4 * i, FREE)
     out[at(first_mini):at(first_mini) + len(mini)] = mini
+    if cut_after_directory:
+        per_sector = sector_size // 128
+        del out[len(out) - 128 * ((per_sector - len(entries) % per_sector) % per_sector):]
     return bytes(out)
 
 
@@ -144,9 +151,9 @@ class Message:
             self.entries[a].right = b
         self.entries[parent].child = ids[0] if ids else FREE
 
-    def bytes(self, sector_size=512):
+    def bytes(self, sector_size=512, cut_after_directory=False):
         self.place(0, self.top)
-        return compound_file(self.entries, sector_size)
+        return compound_file(self.entries, sector_size, cut_after_directory)
 
 
 def shared_chains(attachments, size):
@@ -188,7 +195,7 @@ def nested(depth):
     return m.bytes()
 
 
-def plain(sector_size):
+def plain(sector_size, cut_after_directory=False):
     m = Message("Plain")
     m.top.append(m.add(Entry("__substg1.0_1000001F", data="A plain body".encode("utf-16-le"))))
     folder = m.add(Entry(numbered("__attach_version1.0_#", 0), STORAGE))
@@ -196,7 +203,7 @@ def plain(sector_size):
                      m.add(Entry("__substg1.0_3707001F", data="data.bin".encode("utf-16-le"))),
                      m.add(Entry("__substg1.0_37010102", data=b"a" * 10000))])
     m.top.append(folder)
-    return m.bytes(sector_size)
+    return m.bytes(sector_size, cut_after_directory)
 
 
 SHAPES = {
@@ -204,7 +211,7 @@ SHAPES = {
     "many-entries": lambda: many_entries(60000),
     "many-recipients": lambda: many_recipients(20000),
     "nested-deep": lambda: nested(60000),
-    "sectors-4096": lambda: plain(4096),
+    "sectors-4096": lambda: plain(4096, True),
 }
 
 SEEDS = {
@@ -213,16 +220,18 @@ SEEDS = {
     "many-entries": lambda: many_entries(40),
     "many-recipients": lambda: many_recipients(12),
     "nested-deep": lambda: nested(70),
-    "sectors-4096": lambda: plain(4096),
+    "sectors-4096": lambda: plain(4096, True),
     "plain": lambda: plain(512),
 }
 
 
 def export(program, path, scratch, timeout):
     out, report = scratch / "out", scratch / "report.csv"
+    shutil.rmtree(out, ignore_errors=True)
+    report.unlink(missing_ok=True)
     start = time.monotonic()
     process = subprocess.Popen([str(program), str(path), "--output", str(out), "--report",
-                                str(report), "--quiet", "--overwrite"],
+                                str(report), "--quiet"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     peak, stop = 0, threading.Event()
 
@@ -248,7 +257,8 @@ def export(program, path, scratch, timeout):
     if report.exists():
         with open(report, newline="", encoding="utf-8") as f:
             rows = list(csv.DictReader(f))
-        reason = "; ".join(f"{r.get('status', '')}: {r.get('reason', '')}".strip(": ") for r in rows)
+        reason = "; ".join(f"{r.get('status', '')}: {r.get('reason', '')[:80]}".strip(": ")
+                           for r in rows)
     return seconds, peak / 1024, status, reason
 
 

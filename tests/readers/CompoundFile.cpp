@@ -49,14 +49,15 @@ void put32(QByteArray& bytes, qsizetype at, quint32 value) {
 
 } // namespace
 
-QByteArray compoundFile(const std::vector<CompoundEntry>& rootEntries, int sectorSize) {
+QByteArray compoundFile(const std::vector<CompoundEntry>& rootEntries, int sectorSize,
+                        bool directoryLast) {
     std::vector<FlatEntry> flat{FlatEntry::root()};
     const quint32 first = flatten(rootEntries, flat);
     flat[0].child = first;
-    return compoundFile(flat, sectorSize);
+    return compoundFile(flat, sectorSize, directoryLast);
 }
 
-QByteArray compoundFile(const std::vector<FlatEntry>& entries, int sectorSize) {
+QByteArray compoundFile(const std::vector<FlatEntry>& entries, int sectorSize, bool directoryLast) {
     const qsizetype perSector = sectorSize / 4;
     const auto sectorsFor = [sectorSize](qsizetype bytes) {
         return static_cast<quint32>((bytes + sectorSize - 1) / sectorSize);
@@ -109,8 +110,9 @@ QByteArray compoundFile(const std::vector<FlatEntry>& entries, int sectorSize) {
     }
     const quint32 total = data + fatSectors + difatSectors;
     const quint32 firstDifat = fatSectors;
-    const quint32 firstDirectory = firstDifat + difatSectors;
-    const quint32 firstMiniFat = firstDirectory + directorySectors;
+    const quint32 afterTables = firstDifat + difatSectors;
+    const quint32 firstDirectory = directoryLast ? total - directorySectors : afterTables;
+    const quint32 firstMiniFat = directoryLast ? afterTables : firstDirectory + directorySectors;
     const quint32 firstMini = firstMiniFat + miniFatSectors;
 
     std::vector<quint32> fat(size_t(fatSectors) * size_t(perSector), kFree);

@@ -27,8 +27,10 @@ struct CompoundEntry {
     }
 };
 
-// The bytes of a compound file whose root storage holds these entries.
-QByteArray compoundFile(const std::vector<CompoundEntry>& rootEntries, int sectorSize = 512);
+// The bytes of a compound file whose root storage holds these entries; its
+// directory comes after the tables, or, with directoryLast, at the file's end.
+QByteArray compoundFile(const std::vector<CompoundEntry>& rootEntries, int sectorSize = 512,
+                        bool directoryLast = false);
 
 inline constexpr quint32 kNoEntry = 0xffffffff;
 
@@ -48,6 +50,7 @@ struct FlatEntry {
     }
 };
 
-QByteArray compoundFile(const std::vector<FlatEntry>& entries, int sectorSize = 512);
+QByteArray compoundFile(const std::vector<FlatEntry>& entries, int sectorSize = 512,
+                        bool directoryLast = false);
 
 } // namespace pendrel::test

@@ -56,15 +56,17 @@ TEST(MsgExportTest, EachFixturePrintsItsLinesBodyAndAttachments) {
 }
 
 // Storages nested 60,000 deep once ended the whole process: now that file fails
-// with its reason, and the messages beside it (one of 4096-byte sectors, once
-// left out as no mail) each give their PDF.
+// with its reason, and the messages beside it (one of 4096-byte sectors whose
+// last sector ends after its directory, once left out as no mail) each give
+// their PDF.
 TEST(MsgExportTest, AFileNestedTooDeepFailsAloneInItsFolder) {
     test::TempFolder t;
     QDir().mkpath(t.file("mail"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(PENDREL_FIXTURES_DIR "/msg/unicode.msg"),
                             t.file("mail/unicode.msg")));
     t.write("mail/small-sectors.msg", test::plainMessage(QStringLiteral("Small sectors")));
-    t.write("mail/large-sectors.msg", test::plainMessage(QStringLiteral("Large sectors"), 4096));
+    t.write("mail/large-sectors.msg",
+            test::plainMessage(QStringLiteral("Large sectors"), 4096, 5000, true));
     t.write("mail/deep.msg", test::nestedMessage(60000));
     QProcess run;
     run.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),

@@ -72,8 +72,9 @@ FlatEntry storage(const QString& name) {
 
 } // namespace
 
-QByteArray plainMessage(const QString& subject, int sectorSize, int attachmentBytes) {
-    return compoundFile(
+QByteArray plainMessage(const QString& subject, int sectorSize, int attachmentBytes,
+                        bool cutAfterDirectory) {
+    QByteArray file = compoundFile(
         {CompoundEntry::stream(QStringLiteral("__properties_version1.0"),
                                properties(32, 0x3ffd0003, 1252)),
          CompoundEntry::stream(QStringLiteral("__substg1.0_0037001F"), unicode(subject)),
@@ -86,7 +87,14 @@ QByteArray plainMessage(const QString& subject, int sectorSize, int attachmentBy
                                                       unicode(QStringLiteral("data.bin"))),
                                 CompoundEntry::stream(QStringLiteral("__substg1.0_37010102"),
                                                       QByteArray(attachmentBytes, 'a'))})},
-        sectorSize);
+        sectorSize, cutAfterDirectory);
+    if (cutAfterDirectory) {
+        // The root, three streams, the attachment's storage and its three streams.
+        constexpr int kEntries = 8;
+        const int perSector = sectorSize / 128;
+        file.chop(128 * ((perSector - kEntries % perSector) % perSector));
+    }
+    return file;
 }
 
 QByteArray sharedChainMessage(int attachments, int bytes) {

@@ -9,7 +9,10 @@ namespace pendrel::test {
 
 // A message with a subject, a body and one attachment of attachmentBytes
 // (4096 or more go to ordinary sectors), in a file of 512- or 4096-byte sectors.
-QByteArray plainMessage(const QString& subject, int sectorSize = 512, int attachmentBytes = 5000);
+// cutAfterDirectory puts the directory last and ends the file after its last
+// entry, as some writers of 4096-byte sectors do.
+QByteArray plainMessage(const QString& subject, int sectorSize = 512, int attachmentBytes = 5000,
+                        bool cutAfterDirectory = false);
 // A message whose attachments' data streams all start on one chain of sectors
 // (small streams share a chain of the mini stream when bytes < 4096).
 QByteArray sharedChainMessage(int attachments, int bytes);

@@ -146,13 +146,16 @@ TEST(MsgShapesTest, ACompoundFileWithoutMessagePropertiesIsNotAMessage) {
     }
 }
 
+// A file's last sector may end where its content does.
 TEST(MsgShapesTest, ReadsFilesOfEitherSectorSize) {
     for (const int sectorSize : {512, 4096}) {
-        for (const int attachmentBytes : {100, 10000}) {
+        for (const auto& [attachmentBytes, cut] : {std::pair{100, false}, std::pair{10000, false},
+                                                   std::pair{100, true}, std::pair{10000, true}}) {
             SCOPED_TRACE(sectorSize);
             SCOPED_TRACE(attachmentBytes);
+            SCOPED_TRACE(cut);
             const auto content = readers::readMsgData(
-                plainMessage(QStringLiteral("Plain"), sectorSize, attachmentBytes),
+                plainMessage(QStringLiteral("Plain"), sectorSize, attachmentBytes, cut),
                 QStringLiteral("p.msg"));
             EXPECT_EQ(content.subject, QStringLiteral("Plain"));
             EXPECT_EQ(content.plainBody, QStringLiteral("The body of Plain"));

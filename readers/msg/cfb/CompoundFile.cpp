@@ -51,11 +51,17 @@ QByteArray CompoundFile::read(quint32 stream) const {
         throw chainFailure(stream, chain.fault);
     QByteArray bytes(static_cast<qsizetype>(entry.size), Qt::Uninitialized);
     qint64 done = 0;
-    for (const quint32 sector : chain.sectors) {
-        const qint64 length = std::min<qint64>(sectorSize, bytes.size() - done);
-        if (!sectors_.read(sector, 0, bytes.data() + done, length))
+    // Sectors that follow one another in the file are read in one go.
+    const std::vector<quint32>& run = chain.sectors;
+    for (size_t i = 0; i < run.size();) {
+        size_t end = i + 1;
+        while (end < run.size() && run[end] == run[end - 1] + 1)
+            ++end;
+        const qint64 length = std::min<qint64>(qint64(end - i) * sectorSize, bytes.size() - done);
+        if (!sectors_.read(run[i], 0, bytes.data() + done, length))
             throw chainFailure(stream, {});
         done += length;
+        i = end;
     }
     return bytes;
 }

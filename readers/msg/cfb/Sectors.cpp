@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace pendrel::readers::cfb {
 
@@ -147,12 +148,22 @@ Chain Sectors::wholeChain(quint32 first) const {
     return follow(fat_, nullptr, first, fat_.size(), false, 0);
 }
 
+// Some writers end a file of 4096-byte sectors right after its last directory
+// entry: the part of the last sector that the file does not hold is unused
+// entries, or free table entries, and reads as zeros.
 bool Sectors::read(quint32 sector, char* into) const {
-    return read(sector, 0, into, sectorSize_);
+    if (sector > kLastSector)
+        return false;
+    const qint64 offset = (qint64(sector) + 1) * sectorSize_;
+    const qint64 held = std::min<qint64>(sectorSize_, source_.size() - offset);
+    if (held <= 0 || !source_.read(offset, into, held))
+        return false;
+    std::fill(into + held, into + sectorSize_, '\0');
+    return true;
 }
 
 bool Sectors::read(quint32 sector, qint64 offset, char* into, qint64 length) const {
-    if (sector > kLastSector || offset < 0 || length < 0 || offset + length > sectorSize_)
+    if (sector > kLastSector || offset < 0 || offset >= sectorSize_ || length < 0)
         return false;
     return source_.read((qint64(sector) + 1) * sectorSize_ + offset, into, length);
 }

@@ -54,9 +54,11 @@ public:
     // The whole chain from first, to its end (the directory's).
     Chain wholeChain(quint32 first) const;
 
-    // The bytes of one sector, whole; false when the file does not hold them.
+    // The bytes of one sector of the tables or the directory; the file's last
+    // sector may be cut short. False when the file does not hold it.
     bool read(quint32 sector, char* into) const;
-    // Part of a sector: the last sector of a stream may be cut at its end.
+    // From offset in a sector on, length bytes: part of a sector (the last of a
+    // stream is cut at the stream's end) or a run of sectors that follow it.
     bool read(quint32 sector, qint64 offset, char* into, qint64 length) const;
 
 private:
