@@ -146,11 +146,13 @@ TEST(MsgShapesTest, ACompoundFileWithoutMessagePropertiesIsNotAMessage) {
     }
 }
 
-// A file's last sector may end where its content does.
+// A file's last sector may end where its content does; a file of 16 MB in
+// 512-byte sectors lists its allocation sectors in a chain of two sectors.
 TEST(MsgShapesTest, ReadsFilesOfEitherSectorSize) {
     for (const int sectorSize : {512, 4096}) {
-        for (const auto& [attachmentBytes, cut] : {std::pair{100, false}, std::pair{10000, false},
-                                                   std::pair{100, true}, std::pair{10000, true}}) {
+        for (const auto& [attachmentBytes, cut] :
+             {std::pair{100, false}, std::pair{10000, false}, std::pair{100, true},
+              std::pair{10000, true}, std::pair{16 << 20, false}}) {
             SCOPED_TRACE(sectorSize);
             SCOPED_TRACE(attachmentBytes);
             SCOPED_TRACE(cut);
