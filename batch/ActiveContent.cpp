@@ -93,6 +93,13 @@ bool onlyNavigates(QPDFObjectHandle action, std::set<QPDFObjGen>& seen, int dept
     return !action.hasKey("/Next") || onlyNavigates(action.getKey("/Next"), seen, depth + 1);
 }
 
+// A page's dictionary; a damaged file's page may be a stream, which the
+// library still takes for a page, and its dictionary then holds its keys.
+QPDFObjectHandle dictionaryOf(QPDFPageObjectHelper& page) {
+    QPDFObjectHandle object = page.getObjectHandle();
+    return object.isStream() ? object.getDict() : object;
+}
+
 class Cleaner {
 public:
     explicit Cleaner(QPDF& pdf) : pdf_(pdf) {}
@@ -120,7 +127,11 @@ private:
     // from them. Without recursion: a file may nest as deep as it likes.
     void walk() {
         QPDFObjectHandle root = pdf_.getRoot();
+        // The pages as the library will copy them, whatever a damaged file's
+        // catalog still leads to.
         std::vector<QPDFObjectHandle> todo{pdf_.getTrailer()};
+        for (QPDFPageObjectHelper& page : pages_)
+            todo.push_back(page.getObjectHandle());
         std::set<QPDFObjGen> seen;
         while (!todo.empty()) {
             QPDFObjectHandle object = todo.back();
@@ -146,13 +157,18 @@ private:
     void clean(QPDFObjectHandle dictionary, bool stream, bool catalog) {
         if (!stream && isActionDictionary(dictionary) &&
             isActionKind(dictionary.getKey("/S").getName())) {
-            // An action however it is reached: nothing is left of it.
             std::set<QPDFObjGen> seen;
             if (!onlyNavigates(dictionary, seen, 0))
                 ++removed_;
-            for (const std::string& key : dictionary.getKeys())
-                dictionary.removeKey(key);
-            return;
+            // An action however it is reached: nothing is left of it. A
+            // damaged catalog or page that names itself one loses the name
+            // only, and is cleaned as what it is.
+            if (!catalog && !dictionary.getKey("/Type").isNameAndEquals("/Page")) {
+                for (const std::string& key : dictionary.getKeys())
+                    dictionary.removeKey(key);
+                return;
+            }
+            dictionary.removeKey("/S");
         }
         for (const std::string& key : dictionary.getKeys()) {
             if (activeKeys().count(key) > 0 || (key == "/AcroForm" && !catalog) ||
@@ -173,7 +189,7 @@ private:
     // Only the annotations that show something stay on the pages.
     void keepShowingAnnotations() {
         for (QPDFPageObjectHelper& page : pages_) {
-            QPDFObjectHandle object = page.getObjectHandle();
+            QPDFObjectHandle object = dictionaryOf(page);
             QPDFObjectHandle annotations = object.getKey("/Annots");
             if (!annotations.isArray()) {
                 object.removeKey("/Annots");
@@ -206,7 +222,7 @@ private:
         ++removed_;
         std::vector<std::vector<QPDFObjectHandle>> others(pages_.size());
         for (std::size_t i = 0; i < pages_.size(); ++i) {
-            QPDFObjectHandle page = pages_[i].getObjectHandle();
+            QPDFObjectHandle page = dictionaryOf(pages_[i]);
             std::vector<QPDFObjectHandle> widgets;
             for (QPDFObjectHandle annotation : page.getKey("/Annots").aitems())
                 (annotation.getKey("/Subtype").isNameAndEquals("/Widget") ? widgets : others[i])
@@ -221,7 +237,7 @@ private:
             // their actions removed: they still show their appearance.
         }
         for (std::size_t i = 0; i < pages_.size(); ++i) {
-            QPDFObjectHandle page = pages_[i].getObjectHandle();
+            QPDFObjectHandle page = dictionaryOf(pages_[i]);
             std::vector<QPDFObjectHandle> annotations = others[i];
             QPDFObjectHandle left = page.getKey("/Annots");
             if (left.isArray())
