@@ -155,15 +155,14 @@ private:
     }
 
     void clean(QPDFObjectHandle dictionary, bool stream, bool catalog) {
-        if (!stream && isActionDictionary(dictionary) &&
-            isActionKind(dictionary.getKey("/S").getName())) {
+        if (isActionDictionary(dictionary) && isActionKind(dictionary.getKey("/S").getName())) {
             std::set<QPDFObjGen> seen;
             if (!onlyNavigates(dictionary, seen, 0))
                 ++removed_;
             // An action however it is reached: nothing is left of it. A
-            // damaged catalog or page that names itself one loses the name
-            // only, and is cleaned as what it is.
-            if (!catalog && !dictionary.getKey("/Type").isNameAndEquals("/Page")) {
+            // damaged catalog, page or stream that names itself one loses the
+            // name only, and is cleaned as what it is.
+            if (!stream && !catalog && !dictionary.getKey("/Type").isNameAndEquals("/Page")) {
                 for (const std::string& key : dictionary.getKeys())
                     dictionary.removeKey(key);
                 return;
