@@ -67,16 +67,21 @@ bool holdsAction(QPDFObjectHandle value) {
 
 // Whether an action and what it chains only turn pages of the document (a
 // bookmark's or a table of contents' link): removed too, yet not counted as
-// active content.
-bool onlyNavigates(QPDFObjectHandle action, std::set<QPDFObjGen>& seen, int depth) {
-    // A chain past this depth is not a table of contents.
-    if (depth > 32)
+// active content. A chain of more than a few actions, or one a hostile file
+// shares among thousands of links, is not looked through: it counts as active.
+struct ChainLook {
+    std::set<QPDFObjGen> seen;
+    int budget = 64;
+};
+
+bool onlyNavigates(QPDFObjectHandle action, ChainLook& look) {
+    if (--look.budget < 0)
         return false;
-    if (action.isIndirect() && !seen.insert(action.getObjGen()).second)
+    if (action.isIndirect() && !look.seen.insert(action.getObjGen()).second)
         return true;
     if (action.isArray()) {
         for (QPDFObjectHandle item : action.aitems())
-            if (!onlyNavigates(item, seen, depth + 1))
+            if (!onlyNavigates(item, look))
                 return false;
         return true;
     }
@@ -90,7 +95,7 @@ bool onlyNavigates(QPDFObjectHandle action, std::set<QPDFObjGen>& seen, int dept
                             pageTurns.count(action.getKey("/N").getName()) > 0);
     if (!navigates)
         return false;
-    return !action.hasKey("/Next") || onlyNavigates(action.getKey("/Next"), seen, depth + 1);
+    return !action.hasKey("/Next") || onlyNavigates(action.getKey("/Next"), look);
 }
 
 // A page's dictionary; a damaged file's page may be a stream, which the
@@ -116,8 +121,8 @@ public:
 
 private:
     void removeAction(QPDFObjectHandle holder, const std::string& key) {
-        std::set<QPDFObjGen> seen;
-        if (!onlyNavigates(holder.getKey(key), seen, 0))
+        ChainLook look;
+        if (!onlyNavigates(holder.getKey(key), look))
             ++removed_;
         holder.removeKey(key);
     }
@@ -156,8 +161,8 @@ private:
 
     void clean(QPDFObjectHandle dictionary, bool stream, bool catalog) {
         if (isActionDictionary(dictionary) && isActionKind(dictionary.getKey("/S").getName())) {
-            std::set<QPDFObjGen> seen;
-            if (!onlyNavigates(dictionary, seen, 0))
+            ChainLook look;
+            if (!onlyNavigates(dictionary, look))
                 ++removed_;
             // An action however it is reached: nothing is left of it. A
             // damaged catalog, page or stream that names itself one loses the

@@ -61,11 +61,18 @@ void judge(QPDF& copy) {
                 unsafe("an action " + value.getName(), dictionary);
             todo.push_back(value);
         }
-        if (dictionary.getKey("/Type").isNameAndEquals("/Page"))
-            for (QPDFObjectHandle annotation : dictionary.getKey("/Annots").aitems())
-                if (annotation.isDictionary() && annotation.getKey("/Subtype").isName() &&
-                    annotations.count(annotation.getKey("/Subtype").getName()) > 0)
-                    unsafe("an annotation " + annotation.getKey("/Subtype").getName(), annotation);
+    }
+    // The annotations a reader shows: those of the pages (a page dictionary
+    // a damaged file keeps elsewhere is no page of the copy).
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(copy).getAllPages()) {
+        QPDFObjectHandle object = page.getObjectHandle();
+        QPDFObjectHandle list = (object.isStream() ? object.getDict() : object).getKey("/Annots");
+        if (!list.isArray())
+            continue;
+        for (QPDFObjectHandle annotation : list.aitems())
+            if (annotation.isDictionary() && annotation.getKey("/Subtype").isName() &&
+                annotations.count(annotation.getKey("/Subtype").getName()) > 0)
+                unsafe("an annotation " + annotation.getKey("/Subtype").getName(), annotation);
     }
 }
 
