@@ -223,7 +223,12 @@ private:
         QPDFObjectHandle root = pdf_.getRoot();
         if (!root.hasKey("/AcroForm"))
             return;
-        ++removed_;
+        // Many writers leave a form without fields behind: nothing active.
+        QPDFObjectHandle fields = root.getKey("/AcroForm").isDictionary()
+                                      ? root.getKey("/AcroForm").getKey("/Fields")
+                                      : QPDFObjectHandle::newNull();
+        if (fields.isArray() && fields.getArrayNItems() > 0)
+            ++removed_;
         std::vector<std::vector<QPDFObjectHandle>> others(pages_.size());
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             QPDFObjectHandle page = dictionaryOf(pages_[i]);

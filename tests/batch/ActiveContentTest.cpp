@@ -4,13 +4,10 @@
 // face stay.
 #include "support/TempFolder.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -105,17 +102,19 @@ QByteArray hostilePdf() {
     });
 }
 
-QByteArray twoPagePdf() {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        QPainter painter(&writer);
-        painter.drawText(QPointF(500, 1000), "Alpha sheet");
-        writer.newPage();
-        painter.drawText(QPointF(500, 1000), "Beta sheet");
-    }
-    return buffer.data();
+// A page with nothing active, as many writers make it: a form without fields
+// and a bookmark to its page.
+QByteArray plainPdf() {
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> /Outlines 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+        " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        stream("", "BT /F1 24 Tf 72 700 Td (Plain page text) Tj ET"),
+        "<< /Type /Outlines /First 7 0 R /Last 7 0 R /Count 1 >>",
+        "<< /Title (Start) /Parent 6 0 R /A << /S /GoTo /D [3 0 R /Fit] >> >>",
+    });
 }
 
 QByteArray filePart(const QByteArray& name, const QByteArray& data) {
@@ -150,7 +149,7 @@ TEST(ActiveContent, AnAppendedPdfKeepsItsPagesAndLosesAllThatRunsOrLeaves) {
                          "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
                          "Content-Type: text/plain\n\nThe covering letter.\n" +
                              filePart("hostile.pdf", hostilePdf()) +
-                             filePart("sheets.pdf", twoPagePdf()) + "--outer--\n");
+                             filePart("plain.pdf", plainPdf()) + "--outer--\n");
     int status = -1;
     run(PENDREL_EXPORT_PROGRAM,
         {source, "-o", t.file("out"), "--attachments", "append", "--quiet", "--report",
@@ -160,10 +159,10 @@ TEST(ActiveContent, AnAppendedPdfKeepsItsPagesAndLosesAllThatRunsOrLeaves) {
     QFile reportFile(t.file("r.jsonl"));
     ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
     const QJsonObject line = QJsonDocument::fromJson(reportFile.readAll()).object();
-    EXPECT_EQ(line["pages"].toInt(), 4);
+    EXPECT_EQ(line["pages"].toInt(), 3);
     const QString reason = line["reason"].toString();
     EXPECT_TRUE(reason.contains("hostile.pdf: active content removed")) << reason.toStdString();
-    EXPECT_FALSE(reason.contains("sheets.pdf")) << "a plain PDF has nothing to remove";
+    EXPECT_FALSE(reason.contains("plain.pdf")) << "nothing active in an empty form or a bookmark";
     const QString pdf = line["pdf"].toString();
 
     // The page's text, and the button's face drawn into the page.
