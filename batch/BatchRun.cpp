@@ -1,6 +1,7 @@
 #include "batch/BatchRun.h"
 
 #include "batch/OfficeConversion.h"
+#include "batch/OutputPaths.h"
 #include "batch/PdfAssembly.h"
 #include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
@@ -138,6 +139,10 @@ int BatchRun::run(const std::atomic<bool>& stop) {
                               : reason));
         return 1;
     }
+    // The report and any source lying in the output folder keep their names:
+    // no PDF or saved attachment of the run is written over them.
+    for (const QString& taken : namesTakenInOutput(o, output_))
+        names_.reserve(taken, pdfexport::kMaxFileNameBytes);
     report_ = std::make_unique<Report>(o.report);
     if (!report_->error().isEmpty()) {
         say(QStringLiteral("pendrel-export: the report %1 cannot be written: %2")
@@ -531,18 +536,22 @@ void BatchRun::finishAppended(const Appending& appending) {
             embedInstead(part, appending.failures[i]);
             continue;
         }
-        assembled.append({part.title, part.level, appending.pdfs[i]});
+        assembled.append(
+            {part.title, part.level, appending.pdfs[i], part.source != AppendedPart::Source::Page});
         assembledFrom.append(&part);
     }
     QByteArray pdf;
     QMap<qsizetype, QString> unreadable;
+    QList<qsizetype> cleaned;
     try {
-        pdf = assemblePdf(appending.printout, pending.subject, assembled, &unreadable);
+        pdf = assemblePdf(appending.printout, pending.subject, assembled, &unreadable, &cleaned);
     } catch (const Failure& failure) {
         return complete(pending, {}, failure.description());
     }
     for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
         embedInstead(*assembledFrom[it.key()], it.value());
+    for (const qsizetype at : std::as_const(cleaned))
+        pending.notes << QStringLiteral("%1: active content removed").arg(assembledFrom[at]->title);
     complete(pending, pdf, {});
 }
 

@@ -1,5 +1,6 @@
 #include "batch/PdfAssembly.h"
 
+#include "batch/ActiveContent.h"
 #include "batch/PdfFiles.h"
 #include "platform/Failure.h"
 
@@ -60,7 +61,8 @@ void link(QPDF& pdf, std::vector<Entry>& entries, const std::vector<std::size_t>
 } // namespace
 
 QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
-                       const QList<AssembledPart>& parts, QMap<qsizetype, QString>* failures) {
+                       const QList<AssembledPart>& parts, QMap<qsizetype, QString>* failures,
+                       QList<qsizetype>* cleaned) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -85,10 +87,16 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
             // read to its end adds none, and what was copied of it is never
             // referred to, so never written.
             std::vector<QPDFObjectHandle> copies;
+            int removed = 0;
             try {
                 source->setSuppressWarnings(true);
                 source->processMemoryFile("attachment", part.pdf.constData(),
                                           static_cast<size_t>(part.pdf.size()));
+                // Cleaned where it is, before anything is copied: a copy takes
+                // along whatever its page refers to, and a copied object is
+                // never copied again.
+                if (part.fromOutside)
+                    removed = removeActiveContent(*source);
                 QPDFPageDocumentHelper from(*source);
                 // What a page inherits from its page tree goes with it.
                 from.pushInheritedAttributesToPage();
@@ -100,6 +108,8 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
                 continue;
             }
             sources.push_back(std::move(source));
+            if (removed > 0 && cleaned)
+                cleaned->append(i);
             if (copies.empty())
                 continue;
             for (const QPDFObjectHandle& copy : copies)

@@ -16,14 +16,21 @@ struct AssembledPart {
     // 1 below the message, 2 below an attachment of level 1, ...
     int level = 1;
     QByteArray pdf;
+    // Whether its pages come from outside (an attached PDF, a converted
+    // document) and lose their active content (see ActiveContent.h) before
+    // they are copied; the program's own printouts keep their links.
+    bool fromOutside = true;
 };
 
 // messageTitle: the outline's first entry ("(no subject)" when empty). A part
 // whose pages cannot be read is left out and named in `failures` (by its
-// position, with the reason). Raises a Failure when the printout cannot be read
-// or the result written.
+// position, with the reason); so is one whose active content cannot be
+// removed. `cleaned` gets the position of each part appended whose active
+// content was removed. Raises a Failure when the printout cannot be read or the
+// result written.
 QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
                        const QList<AssembledPart>& parts,
-                       QMap<qsizetype, QString>* failures = nullptr);
+                       QMap<qsizetype, QString>* failures = nullptr,
+                       QList<qsizetype>* cleaned = nullptr);
 
 } // namespace pendrel::batch

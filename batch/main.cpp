@@ -4,6 +4,7 @@
 #include "batch/BatchRun.h"
 #include "batch/MergeReports.h"
 #include "batch/Options.h"
+#include "batch/OutputPaths.h"
 #include "batch/Progress.h"
 #include "batch/QuietHelperProcesses.h"
 #include "batch/StopSignals.h"
@@ -85,6 +86,12 @@ int main(int argc, char** argv) {
         }
         std::fwrite(merged.text.constData(), 1, std::size_t(merged.text.size()), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // Before anything is read or written: a report over a source would replace
+    // the mail before it is read.
+    if (const QString conflict = batch::outputConflict(parsed.options); !conflict.isEmpty()) {
+        std::fprintf(stderr, "pendrel-export: %s\n", qPrintable(batch::terminalText(conflict)));
+        return 2;
     }
 
     // No window is ever shown: without a platform chosen by the user, none is

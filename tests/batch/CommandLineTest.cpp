@@ -967,7 +967,8 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
         << run.err.toStdString();
 
     // The same with a damaged store beside two stores of one name, quietly, and
-    // with the PDFs and the report written into the folder read: they are not
+    // with the PDFs and the report written into the folder read (the report in
+    // the output folder: anywhere else in a source it is refused): they are not
     // read back.
     QFile whole(pst);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
@@ -977,13 +978,13 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     const QString two = t.write("two/Outlook.pst", bytes);
     const Outcome damaged =
         runExport({t.file("mail"), one, two, "--output", t.file("mail/again"), "--tree", "--quiet",
-                   "--jobs", "4", "--report", t.file("mail/again.csv")});
+                   "--jobs", "4", "--report", t.file("mail/again/again.csv")});
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_TRUE(damaged.err.contains(t.file("mail/Broken.pst") + " (Broken): The file"))
         << damaged.err.toStdString();
     EXPECT_FALSE(damaged.err.contains("exported")) << damaged.err.toStdString();
     const QStringList again = filesBelow(t.file("mail/again"));
-    EXPECT_EQ(again.size(), messages + 2 * 14);
+    EXPECT_EQ(again.size(), messages + 2 * 14 + 1);
     // Three stores named Outlook, three Inbox folders of 8 messages each.
     for (const char* inbox : {"Outlook/Inbox/", "Outlook-2/Inbox/", "Outlook-3/Inbox/"})
         EXPECT_EQ(again
@@ -992,7 +993,7 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
                       .size(),
                   8)
             << inbox;
-    const QList<QStringList> after = reportLines(t.file("mail/again.csv"));
+    const QList<QStringList> after = reportLines(t.file("mail/again/again.csv"));
     QStringList failed;
     for (const QStringList& line : after) {
         if (line[4] == "failed")
@@ -1006,9 +1007,8 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
         if (line[5].startsWith("output of this run: "))
             own << line[5];
     }
-    EXPECT_EQ(own, QStringList({"output of this run: the output folder",
-                                "output of this run: the report"}));
-    EXPECT_EQ(after.size(), messages + 2 * 14 + notMail + 2 * 2 + givenTwice - 1 + 1 + 2);
+    EXPECT_EQ(own, QStringList({"output of this run: the output folder"}));
+    EXPECT_EQ(after.size(), messages + 2 * 14 + notMail + 2 * 2 + givenTwice - 1 + 1 + 1);
 }
 
 namespace {
