@@ -105,8 +105,10 @@ struct Walk {
             return;
         }
         if (!root.holds(QByteArray(resolved))) {
+            // As the link says it, which is the same on every run ("/proc/self"
+            // resolves to a new number each time).
             entry.role = FoundFile::Role::Outside;
-            entry.detail = QFile::decodeName(resolved);
+            entry.detail = written;
             return;
         }
         struct stat info {};

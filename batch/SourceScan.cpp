@@ -267,6 +267,20 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
         source.failure = converterFailure().description();
 }
 
+// The whole file, for --embed-original; opened as the file was checked.
+QByteArray readOriginal(const QString& path, platform::LastLink link) {
+    platform::RegularFile opened(path, link);
+    QFile file;
+    if (!opened.isOpen())
+        throw Failure(QStringLiteral("the original cannot be read: ") + opened.error());
+    if (!file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw Failure(QStringLiteral("the original cannot be read: ") + file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(QStringLiteral("the original cannot be read: ") + file.errorString());
+    return bytes;
+}
+
 // Each message is parsed from the file where it lies, never read whole.
 void scanMbox(ScannedSource& source, platform::LastLink link) {
     const QString path = source.path;
@@ -277,7 +291,9 @@ void scanMbox(ScannedSource& source, platform::LastLink link) {
                  return readers::readEmlMessageInFile(path, range.begin, range.end, link);
              },
              {},
-             [path, range] { return internetOriginal(readers::readMboxMessage(path, range)); }});
+             [path, range, link] {
+                 return internetOriginal(readers::readMboxMessage(path, range, link));
+             }});
 }
 
 // A file of a known kind on its own, its folders relative to its top. Never
@@ -303,13 +319,14 @@ ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings&
                 {QString(),
                  [path, link] { return readers::readEmlMessageInFile(path, 0, -1, link); },
                  {},
-                 [path] { return internetOriginal(readWholeFile(path)); }});
+                 [path, link] { return internetOriginal(readOriginal(path, link)); }});
             break;
         case SourceKind::OutlookMessage:
-            source.messages.push_back({QString(),
-                                       [path] { return readers::readMsgFile(path); },
-                                       {},
-                                       [path] { return outlookOriginal(readWholeFile(path)); }});
+            source.messages.push_back(
+                {QString(),
+                 [path] { return readers::readMsgFile(path); },
+                 {},
+                 [path, link] { return outlookOriginal(readOriginal(path, link)); }});
             break;
         case SourceKind::Mbox:
             scanMbox(source, link);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -77,6 +78,63 @@ QByteArray decodedContent(GMimePart* part) {
         bytes.append(piece, static_cast<qsizetype>(read));
     }
     return bytes;
+}
+
+// Whether the last UTF-8 sequence of a text ends with it: `tail` holds the
+// text's last bytes (up to four).
+bool endsWhole(const QByteArray& tail) {
+    for (qsizetype i = tail.size() - 1; i >= 0; --i) {
+        const uchar c = uchar(tail[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return tail.size() - i >= length;
+    }
+    return tail.isEmpty();
+}
+
+// The text of a part in UTF-8 (declared, or declaring nothing), decoded from
+// its transfer encoding and from UTF-8 in pieces: a body of hundreds of
+// megabytes is then held once, as text, never beside its bytes. Nothing when
+// it is not valid UTF-8, for the whole road to decode it as before.
+std::optional<QString> utf8Text(GMimePart* part) {
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    GMimeStream* encoded = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+    if (!encoded)
+        return QString();
+    g_mime_stream_reset(encoded);
+    Ref<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
+    if (const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
+        encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
+        Ref<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+    }
+    QString text;
+    // One UTF-16 unit a byte at most.
+    if (const gint64 length = g_mime_stream_length(encoded); length > 0)
+        text.reserve(static_cast<qsizetype>(length));
+    // One decoder for all the pieces: a character cut between two pieces is
+    // joined again, and a byte-order mark counts only at the start.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QByteArray tail;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t read = g_mime_stream_read(decoded.get(), piece, sizeof piece);
+        if (read <= 0)
+            break;
+        const QByteArrayView bytes(piece, static_cast<qsizetype>(read));
+        text += utf8.decode(bytes);
+        if (utf8.hasError())
+            return std::nullopt;
+        tail += bytes.last(std::min<qsizetype>(bytes.size(), 4));
+        tail = tail.right(4);
+    }
+    // A character cut short at the very end is an error, as in a whole decode.
+    if (!endsWhole(tail))
+        return std::nullopt;
+    if (text.capacity() > text.size() + text.size() / 4)
+        text.squeeze();
+    return text;
 }
 
 QString addressList(InternetAddressList* list) {
@@ -173,7 +231,11 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     const bool attached = g_mime_part_is_attachment(part);
     if (!attached && g_mime_content_type_is_type(type, "text", "plain") &&
         content->plainBody.isEmpty()) {
-        content->plainBody = mail::decodeMailText(decodedContent(part), charset);
+        const bool utf8 = charset.isEmpty() || charset.compare("utf-8", Qt::CaseInsensitive) == 0 ||
+                          charset.compare("utf8", Qt::CaseInsensitive) == 0;
+        std::optional<QString> text = utf8 ? utf8Text(part) : std::nullopt;
+        content->plainBody =
+            text ? std::move(*text) : mail::decodeMailText(decodedContent(part), charset);
         return;
     }
     if (!attached && g_mime_content_type_is_type(type, "text", "html") &&

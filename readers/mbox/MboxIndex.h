@@ -29,7 +29,9 @@ std::vector<MboxRange> indexMbox(const QString& path,
 // The same over an open device, read from its start.
 std::vector<MboxRange> indexMbox(QIODevice& device);
 
-// The bytes of one message. Raises a Failure when the file cannot be read.
-QByteArray readMboxMessage(const QString& path, const MboxRange& range);
+// The bytes of one message. Raises a Failure when the file cannot be read or
+// is no plain file.
+QByteArray readMboxMessage(const QString& path, const MboxRange& range,
+                           platform::LastLink link = platform::LastLink::Follow);
 
 } // namespace pendrel::readers
