@@ -41,6 +41,12 @@ bool isOutlookMessageFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    return isOutlookMessageFile(file);
+}
+
+bool isOutlookMessageFile(QFile& file) {
+    if (!file.seek(0))
+        return false;
     const QByteArray header = file.read(512);
     if (header.size() < 512 || !header.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return false;

@@ -5,11 +5,15 @@
 // others.
 #include <QString>
 
+class QFile;
+
 namespace pendrel::batch {
 
 // Reads the file's header and its directory only (a bounded number of sectors):
 // a message of any size answers at once. False for anything that is not such a
 // file, or cannot be read.
 bool isOutlookMessageFile(const QString& path);
+// The same for a file already open (read from its start).
+bool isOutlookMessageFile(QFile& file);
 
 } // namespace pendrel::batch

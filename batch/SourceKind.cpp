@@ -54,7 +54,7 @@ SourceProbe probeSource(const QString& path, platform::LastLink link) {
         return {SourceKind::Mbox, {}, {}};
     if (startsWithHeaderField(head))
         return {SourceKind::MessageFile, {}, {}};
-    if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) && isOutlookMessageFile(path))
+    if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) && isOutlookMessageFile(file))
         return {SourceKind::OutlookMessage, {}, {}};
     const QString content = fileContentName(head);
     return {SourceKind::Unknown, QStringLiteral("not a mail store or message file: ") + content,
