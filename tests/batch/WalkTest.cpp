@@ -141,8 +141,11 @@ TEST(BatchWalk, TheWalkStaysInsideItsSourceAndOpensNoSpecialFile) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/md/tmp/fifo").constData(), 0600), 0);
     ASSERT_TRUE(plantSocket(src + "/socket"));
     // Only root may make a device, and not in every container.
-    const bool device =
-        ::mknod(QFile::encodeName(src + "/null").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const auto device = [&](const char* name, mode_t kind, dev_t number) {
+        return ::mknod(QFile::encodeName(src + "/" + name).constData(), kind | 0600, number) == 0;
+    };
+    const bool character = device("null", S_IFCHR, makedev(1, 3));
+    const bool block = device("loop0", S_IFBLK, makedev(7, 0));
 
     const QString log = t.file("strace.log");
     const Outcome run =
@@ -168,8 +171,10 @@ TEST(BatchWalk, TheWalkStaysInsideItsSourceAndOpensNoSpecialFile) {
         {"md/cur/1.host", "left out: link out of the source: it leads to " + outside},
         {"md/new/2.host", "exported: In the maildir"},
         {"md/tmp/fifo", "left out: not mail: a FIFO (named pipe)"}};
-    if (device)
+    if (character)
         expected.insert("null", "left out: not mail: a character device");
+    if (block)
+        expected.insert("loop0", "left out: not mail: a block device");
     QMap<QString, QString> found;
     const QMap<QString, QString> lines = reportLines(t.file("r.csv"));
     for (auto l = lines.begin(); l != lines.end(); ++l)
