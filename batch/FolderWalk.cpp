@@ -92,7 +92,9 @@ struct Walk {
     // A link: followed only to a file or folder inside the source; every link
     // of the chain is resolved before anything is opened.
     void resolveLink(Entry& entry) {
-        const QByteArray path = QFile::encodeName(entry.path);
+        // By the path the walk reached it through, which holds no link it has
+        // not checked.
+        const QByteArray path = QFile::encodeName(entry.read);
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.constData(), target, sizeof target - 1);
         const QString written =
