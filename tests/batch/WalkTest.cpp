@@ -147,11 +147,17 @@ TEST(BatchWalk, TheWalkStaysInsideItsSourceAndOpensNoSpecialFile) {
     const bool character = device("null", S_IFCHR, makedev(1, 3));
     const bool block = device("loop0", S_IFBLK, makedev(7, 0));
 
+    // Where tracing is not allowed (ptrace refused in some containers) the
+    // report is still checked; only the witness of the opens is missing.
     const QString log = t.file("strace.log");
-    const Outcome run =
-        runExport({"strace", "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", log},
-                  {src, "--output", t.file("out"), "--report", t.file("r.csv"), "--embed-original",
-                   "--quiet"});
+    const QStringList strace = {"strace", "-f", "-qq", "-e", "trace=open,openat,openat2",
+                                "-o",     log};
+    QProcess probe;
+    probe.start(strace.first(), QStringList(strace.mid(1)) << "true");
+    const bool traced = probe.waitForFinished(30000) && probe.exitCode() == 0;
+    const Outcome run = runExport(traced ? strace : QStringList(),
+                                  {src, "--output", t.file("out"), "--report", t.file("r.csv"),
+                                   "--embed-original", "--quiet"});
     ASSERT_NE(run.exitCode, -1) << "the run did not end";
     EXPECT_EQ(run.exitCode, 1) << "a link that leads nowhere is a failure";
 
@@ -187,6 +193,8 @@ TEST(BatchWalk, TheWalkStaysInsideItsSourceAndOpensNoSpecialFile) {
     for (auto e = expected.begin(); e != expected.end(); ++e)
         if (!e.value().startsWith("exported") && !e.value().contains("given twice"))
             never << src + "/" + e.key();
+    if (!traced)
+        GTEST_SKIP() << "strace cannot trace here: the opens are not checked";
     const QStringList opened = openedPaths(log);
     ASSERT_GT(opened.size(), 20) << "strace saw no opens";
     for (const QString& path : opened)
