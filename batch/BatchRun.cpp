@@ -253,7 +253,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
 void BatchRun::recordEntry(const ScannedSource& source, const SourceEntry& entry) {
     const QString file = entry.file.isEmpty() ? source.path : entry.file;
     const qint64 line = ++lines_;
-    lineIds_.insert(line, ids_.next(file, false));
+    lineIds_.insert(line, ids_.next(file, false, !entry.unopened));
     if (!takesLine(line))
         return leaveLine(line);
     record(line, file, entry.folder, entry.subject, {},

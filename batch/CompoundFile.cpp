@@ -5,13 +5,17 @@
 #include "readers/msg/cfb/Sectors.h"
 #include "readers/msg/cfb/Source.h"
 
+#include <QFile>
+
 namespace pendrel::batch {
 
-bool isOutlookMessageFile(const QString& path) {
-    namespace cfb = readers::cfb;
+namespace {
+
+namespace cfb = readers::cfb;
+
+bool holdsMessageStreams(const cfb::Source& source, const QString& path) {
     try {
-        const std::unique_ptr<cfb::Source> source = cfb::fileSource(path);
-        const cfb::Sectors sectors(*source);
+        const cfb::Sectors sectors(source);
         static const QString kProperties = QStringLiteral("__properties_version1.0");
         static const QString kPropertyStream = QStringLiteral("__substg1.0_");
         for (const cfb::DirectoryEntry& entry : cfb::readDirectoryEntries(sectors)) {
@@ -26,6 +30,20 @@ bool isOutlookMessageFile(const QString& path) {
         // would lose it without a word.
         return path.endsWith(QStringLiteral(".msg"), Qt::CaseInsensitive);
     }
+}
+
+} // namespace
+
+bool isOutlookMessageFile(const QString& path) {
+    try {
+        return holdsMessageStreams(*cfb::fileSource(path), path);
+    } catch (const Failure&) {
+        return path.endsWith(QStringLiteral(".msg"), Qt::CaseInsensitive);
+    }
+}
+
+bool isOutlookMessageFile(QFile& file, const QString& path) {
+    return holdsMessageStreams(*cfb::openFileSource(file), path);
 }
 
 } // namespace pendrel::batch

@@ -5,6 +5,8 @@
 // others.
 #include <QString>
 
+class QFile;
+
 namespace pendrel::batch {
 
 // Reads the file's header, allocation table and directory with the message
@@ -13,5 +15,8 @@ namespace pendrel::batch {
 // for anything that is not such a file; a damaged compound file counts as one
 // when its name ends in ".msg", so that reading it reports the damage.
 bool isOutlookMessageFile(const QString& path);
+// The same for a file already open and checked; path is the name it was
+// found by.
+bool isOutlookMessageFile(QFile& file, const QString& path);
 
 } // namespace pendrel::batch

@@ -28,14 +28,14 @@ std::optional<QString> SeenFiles::own(const QString& path) const {
     return std::nullopt;
 }
 
-std::optional<QString> SeenFiles::take(const QString& path) {
+std::optional<QString> SeenFiles::take(const QString& path, const QString& shown) {
     const auto found = identity(path);
     if (!found)
         return std::nullopt;
     const std::pair<quint64, quint64> key = *found;
     if (const auto found = taken_.constFind(key); found != taken_.constEnd())
         return *found;
-    taken_.insert(key, path);
+    taken_.insert(key, shown.isEmpty() ? path : shown);
     return std::nullopt;
 }
 

@@ -12,9 +12,10 @@ namespace pendrel::batch {
 class SeenFiles {
 public:
     // The path by which the file or folder at `path` was taken before, when it
-    // was; otherwise takes it under `path` and answers nothing. A path that
-    // cannot be looked at is never the same as another.
-    std::optional<QString> take(const QString& path);
+    // was; otherwise takes it under `shown` (`path` when empty: the name the
+    // report gives it, a link's own where `path` is its target) and answers
+    // nothing. A path that cannot be looked at is never the same as another.
+    std::optional<QString> take(const QString& path, const QString& shown = {});
 
     // What the run writes (its output folder, its report), which a folder
     // source holding it must not read back as mail: a saved attachment

@@ -25,14 +25,21 @@ bool startsWithHeaderField(const QByteArray& head) {
 
 } // namespace
 
-SourceProbe probeSource(const QString& path) {
+SourceProbe probeSource(const QString& path, platform::LastLink link) {
     const QFileInfo info(path);
     if (!info.exists())
         return {SourceKind::Unknown, QStringLiteral("no such file or folder"), {}};
-    if (info.isDir())
+    if (info.isDir() && link == platform::LastLink::Follow)
         return {SourceKind::MessageFolder, {}, {}};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    platform::RegularFile opened(path, link);
+    if (!opened.isOpen())
+        return {SourceKind::Unknown,
+                (opened.isNoFile() ? QStringLiteral("not a mail store or message file: ")
+                                   : QStringLiteral("the file cannot be read: ")) +
+                    opened.error(),
+                {}};
+    QFile file;
+    if (!file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return {SourceKind::Unknown,
                 QStringLiteral("the file cannot be read: ") + file.errorString(),
                 {}};
@@ -47,7 +54,7 @@ SourceProbe probeSource(const QString& path) {
         return {SourceKind::Mbox, {}, {}};
     if (startsWithHeaderField(head))
         return {SourceKind::MessageFile, {}, {}};
-    if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) && isOutlookMessageFile(path))
+    if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) && isOutlookMessageFile(file, path))
         return {SourceKind::OutlookMessage, {}, {}};
     const QString content = fileContentName(head);
     return {SourceKind::Unknown, QStringLiteral("not a mail store or message file: ") + content,

@@ -1,6 +1,8 @@
 #pragma once
 // What a path given as a source holds, found from its content rather than its
 // name: a renamed .pst is still read, and a picture called mail.eml is refused.
+#include "platform/RegularFile.h"
+
 #include <QString>
 
 namespace pendrel::batch {
@@ -24,7 +26,9 @@ struct SourceProbe {
     QString content;
 };
 
-SourceProbe probeSource(const QString& path);
+// `link`: Refuse for a file a folder walk found, whose links it resolved
+// already; a file that is not a plain file (a FIFO, a device) is never read.
+SourceProbe probeSource(const QString& path, platform::LastLink link = platform::LastLink::Follow);
 
 // The short name of a kind, for messages ("Outlook data file", "mbox file", ...).
 QString kindName(SourceKind kind);

@@ -267,21 +267,39 @@ void scanExpressFolder(ScannedSource& source, const ScanSettings& settings) {
         source.failure = converterFailure().description();
 }
 
-void scanMbox(ScannedSource& source) {
+// The whole file, for --embed-original; opened as the file was checked.
+QByteArray readOriginal(const QString& path, platform::LastLink link) {
+    platform::RegularFile opened(path, link);
+    QFile file;
+    if (!opened.isOpen())
+        throw Failure(QStringLiteral("the original cannot be read: ") + opened.error());
+    if (!file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw Failure(QStringLiteral("the original cannot be read: ") + file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(QStringLiteral("the original cannot be read: ") + file.errorString());
+    return bytes;
+}
+
+// Each message is parsed from the file where it lies, never read whole.
+void scanMbox(ScannedSource& source, platform::LastLink link) {
     const QString path = source.path;
-    for (const readers::MboxRange& range : readers::indexMbox(path))
+    for (const readers::MboxRange& range : readers::indexMbox(path, link))
         source.messages.push_back(
             {{},
-             [path, range] {
-                 return readers::readEmlMessageData(readers::readMboxMessage(path, range), path);
+             [path, range, link] {
+                 return readers::readEmlMessageInFile(path, range.begin, range.end, link);
              },
              {},
-             [path, range] { return internetOriginal(readers::readMboxMessage(path, range)); }});
+             [path, range, link] {
+                 return internetOriginal(readers::readMboxMessage(path, range, link));
+             }});
 }
 
 // A file of a known kind on its own, its folders relative to its top. Never
 // raises.
-ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings& settings) {
+ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings& settings,
+                       platform::LastLink link) {
     ScannedSource source;
     source.path = path;
     source.kind = kind;
@@ -297,19 +315,21 @@ ScannedSource readFile(const QString& path, SourceKind kind, const ScanSettings&
             scanExpressFolder(source, settings);
             break;
         case SourceKind::MessageFile:
-            source.messages.push_back({QString(),
-                                       [path] { return readers::readEmlMessage(path); },
-                                       {},
-                                       [path] { return internetOriginal(readWholeFile(path)); }});
+            source.messages.push_back(
+                {QString(),
+                 [path, link] { return readers::readEmlMessageInFile(path, 0, -1, link); },
+                 {},
+                 [path, link] { return internetOriginal(readOriginal(path, link)); }});
             break;
         case SourceKind::OutlookMessage:
-            source.messages.push_back({QString(),
-                                       [path] { return readers::readMsgFile(path); },
-                                       {},
-                                       [path] { return outlookOriginal(readWholeFile(path)); }});
+            source.messages.push_back(
+                {QString(),
+                 [path] { return readers::readMsgFile(path); },
+                 {},
+                 [path, link] { return outlookOriginal(readOriginal(path, link)); }});
             break;
         case SourceKind::Mbox:
-            scanMbox(source);
+            scanMbox(source, link);
             break;
         }
     } catch (const Failure& failure) {
@@ -397,21 +417,25 @@ QString SourceScanner::storeFolder(const QString& folder, const QString& path) {
     return name;
 }
 
-void SourceScanner::scanFile(ScannedSource& into, const QString& path, const QString& folder,
-                             SourceKind kind) {
-    const QString top = isStore(kind) ? storeFolder(folder, path) : folder;
-    merge(into, readFile(path, kind, settings_), path == into.path ? QString() : path, top,
-          isStore(kind));
+void SourceScanner::scanFile(ScannedSource& into, const QString& path, const QString& shown,
+                             const QString& folder, SourceKind kind) {
+    const QString top =
+        isStore(kind) ? storeFolder(folder, shown.isEmpty() ? path : shown) : folder;
+    // A file a walk found is read by the path it checked, through no link.
+    const platform::LastLink link =
+        shown.isEmpty() ? platform::LastLink::Follow : platform::LastLink::Refuse;
+    merge(into, readFile(path, kind, settings_, link), shown, top, isStore(kind));
 }
 
-void SourceScanner::scanFound(ScannedSource& source, const QString& path, const QString& folder) {
+void SourceScanner::scanFound(ScannedSource& source, const QString& path, const QString& read,
+                              const QString& folder) {
     const auto add = [&](SourceEntry::Outcome outcome, const QString& reason) {
         source.others.push_back({outcome, path, folder, {}, reason, source.messages.size()});
     };
-    if (const std::optional<QString> before = seen_.take(path))
+    if (const std::optional<QString> before = seen_.take(read, path))
         return add(SourceEntry::Outcome::LeftOut,
                    QStringLiteral("given twice: same file as ") + *before);
-    const SourceProbe probe = probeSource(path);
+    const SourceProbe probe = probeSource(read, platform::LastLink::Refuse);
     if (probe.kind == SourceKind::Unknown || probe.kind == SourceKind::MessageFolder) {
         if (!probe.content.isEmpty())
             add(SourceEntry::Outcome::LeftOut, QStringLiteral("not mail: ") + probe.content);
@@ -419,7 +443,7 @@ void SourceScanner::scanFound(ScannedSource& source, const QString& path, const 
             add(SourceEntry::Outcome::Failed, probe.reason);
         return;
     }
-    scanFile(source, path, folder, probe.kind);
+    scanFile(source, read, path, folder, probe.kind);
 }
 
 ScannedSource SourceScanner::scan(const QString& path) {
@@ -445,33 +469,38 @@ ScannedSource SourceScanner::scan(const QString& path) {
         return source;
     }
     if (probe.kind != SourceKind::MessageFolder) {
-        scanFile(source, path, QString(), probe.kind);
+        scanFile(source, path, QString(), QString(), probe.kind);
         return source;
     }
     for (const FoundFile& found : walkMailFolder(path, seen_)) {
-        const auto add = [&](const QString& reason) {
-            source.others.push_back({SourceEntry::Outcome::LeftOut,
-                                     found.path,
-                                     found.folder,
-                                     {},
-                                     reason,
-                                     source.messages.size()});
+        const auto add = [&](const QString& reason,
+                             SourceEntry::Outcome outcome = SourceEntry::Outcome::LeftOut,
+                             bool unopened = false) {
+            source.others.push_back(
+                {outcome, found.path, found.folder, {}, reason, source.messages.size(), unopened});
         };
         switch (found.role) {
         case FoundFile::Role::File:
-            scanFound(source, found.path, found.folder);
+            scanFound(source, found.path, found.read, found.folder);
             break;
         case FoundFile::Role::Unfinished:
             add(QStringLiteral("unfinished delivery: still being written into the maildir"));
             break;
         case FoundFile::Role::Special:
-            add(QStringLiteral("not mail: special file"));
+            add(QStringLiteral("not mail: ") + found.detail, SourceEntry::Outcome::LeftOut, true);
+            break;
+        case FoundFile::Role::Outside:
+            add(QStringLiteral("link out of the source: it leads to ") + found.detail,
+                SourceEntry::Outcome::LeftOut, true);
+            break;
+        case FoundFile::Role::Unreadable:
+            add(found.detail, SourceEntry::Outcome::Failed, true);
             break;
         case FoundFile::Role::SameAs:
-            add(QStringLiteral("given twice: same folder as ") + found.sameAs);
+            add(QStringLiteral("given twice: same folder as ") + found.detail);
             break;
         case FoundFile::Role::Own:
-            add(QStringLiteral("output of this run: ") + found.sameAs);
+            add(QStringLiteral("output of this run: ") + found.detail);
             break;
         }
     }

@@ -53,6 +53,9 @@ struct SourceEntry {
     // Stands before messages[before] in the source's order; messages.size():
     // after the last message.
     std::size_t before = 0;
+    // Never opened, and not to be, even to name it: a link leading out of the
+    // source, a special file.
+    bool unopened = false;
 };
 
 struct ScannedSource {
@@ -90,8 +93,11 @@ public:
     ScannedSource scan(const QString& path);
 
 private:
-    void scanFound(ScannedSource& source, const QString& path, const QString& folder);
-    void scanFile(ScannedSource& into, const QString& path, const QString& folder, SourceKind kind);
+    void scanFound(ScannedSource& source, const QString& path, const QString& read,
+                   const QString& folder);
+    // path: what to read; shown: how the report names it ("" for the source).
+    void scanFile(ScannedSource& into, const QString& path, const QString& shown,
+                  const QString& folder, SourceKind kind);
     QString storeFolder(const QString& folder, const QString& path);
 
     ScanSettings settings_;

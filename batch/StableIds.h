@@ -14,8 +14,9 @@ class StableIds {
 public:
     // The id of the next message (`message` true) or other item of `file`, in
     // the file's order: "<file>-m<N>" or "<file>-e<N>". A file that cannot be
-    // read is named by its path's last part.
-    QString next(const QString& file, bool message);
+    // read, is no plain file, or is not to be opened at all (`open` false: a
+    // link out of its source, a FIFO) is named by its path's last part.
+    QString next(const QString& file, bool message, bool open = true);
 
 private:
     struct FileIds {
@@ -23,7 +24,7 @@ private:
         qint64 messages = 0;
         qint64 others = 0;
     };
-    FileIds& idsOf(const QString& file);
+    FileIds& idsOf(const QString& file, bool open);
 
     QHash<QString, FileIds> files_;
     QHash<QString, int> contents_;

@@ -14,8 +14,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace pendrel::readers {
 
@@ -47,16 +49,92 @@ QString fromUtf8(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// A part's content with its transfer encoding undone.
+// A part's content with its transfer encoding undone, decoded in pieces
+// straight into the one buffer it is kept in: the content may still lie in the
+// file, and a second whole copy of it would double what a large part costs.
 QByteArray decodedContent(GMimePart* part) {
     GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
     if (!wrapper)
         return {};
-    Ref<GMimeStream> memory(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(wrapper, memory.get());
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-    return QByteArray(reinterpret_cast<const char*>(bytes->data),
-                      static_cast<qsizetype>(bytes->len));
+    GMimeStream* encoded = g_mime_data_wrapper_get_stream(wrapper);
+    if (!encoded)
+        return {};
+    g_mime_stream_reset(encoded);
+    Ref<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
+    if (const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
+        encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
+        Ref<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+    }
+    QByteArray bytes;
+    // Decoding never makes the content longer than it is written.
+    if (const gint64 length = g_mime_stream_length(encoded); length > 0)
+        bytes.reserve(static_cast<qsizetype>(length));
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t read = g_mime_stream_read(decoded.get(), piece, sizeof piece);
+        if (read <= 0)
+            break;
+        bytes.append(piece, static_cast<qsizetype>(read));
+    }
+    return bytes;
+}
+
+// Whether the last UTF-8 sequence of a text ends with it: `tail` holds the
+// text's last bytes (up to four).
+bool endsWhole(const QByteArray& tail) {
+    for (qsizetype i = tail.size() - 1; i >= 0; --i) {
+        const uchar c = uchar(tail[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return tail.size() - i >= length;
+    }
+    return tail.isEmpty();
+}
+
+// The text of a part in UTF-8 (declared, or declaring nothing), decoded from
+// its transfer encoding and from UTF-8 in pieces: a body of hundreds of
+// megabytes is then held once, as text, never beside its bytes. Nothing when
+// it is not valid UTF-8, for the whole road to decode it as before.
+std::optional<QString> utf8Text(GMimePart* part) {
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    GMimeStream* encoded = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
+    if (!encoded)
+        return QString();
+    g_mime_stream_reset(encoded);
+    Ref<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
+    if (const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
+        encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
+        Ref<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+    }
+    QString text;
+    // One UTF-16 unit a byte at most.
+    if (const gint64 length = g_mime_stream_length(encoded); length > 0)
+        text.reserve(static_cast<qsizetype>(length));
+    // One decoder for all the pieces: a character cut between two pieces is
+    // joined again, and a byte-order mark counts only at the start.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QByteArray tail;
+    char piece[64 * 1024];
+    for (;;) {
+        const ssize_t read = g_mime_stream_read(decoded.get(), piece, sizeof piece);
+        if (read <= 0)
+            break;
+        const QByteArrayView bytes(piece, static_cast<qsizetype>(read));
+        text += utf8.decode(bytes);
+        if (utf8.hasError())
+            return std::nullopt;
+        tail += bytes.last(std::min<qsizetype>(bytes.size(), 4));
+        tail = tail.right(4);
+    }
+    // A character cut short at the very end is an error, as in a whole decode.
+    if (!endsWhole(tail))
+        return std::nullopt;
+    if (text.capacity() > text.size() + text.size() / 4)
+        text.squeeze();
+    return text;
 }
 
 QString addressList(InternetAddressList* list) {
@@ -153,7 +231,11 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     const bool attached = g_mime_part_is_attachment(part);
     if (!attached && g_mime_content_type_is_type(type, "text", "plain") &&
         content->plainBody.isEmpty()) {
-        content->plainBody = mail::decodeMailText(decodedContent(part), charset);
+        const bool utf8 = charset.isEmpty() || charset.compare("utf-8", Qt::CaseInsensitive) == 0 ||
+                          charset.compare("utf8", Qt::CaseInsensitive) == 0;
+        std::optional<QString> text = utf8 ? utf8Text(part) : std::nullopt;
+        content->plainBody =
+            text ? std::move(*text) : mail::decodeMailText(decodedContent(part), charset);
         return;
     }
     if (!attached && g_mime_content_type_is_type(type, "text", "html") &&
@@ -242,14 +324,13 @@ QByteArray messageBytes(const QByteArray& file, bool& wasUtf16) {
     return file;
 }
 
+// The message the stream holds; `path` names it in the failure.
+mail::ItemContent messageContent(GMimeStream* stream, bool unicodeFile, const QString& path);
+
 } // namespace
 
 mail::ItemContent readEmlMessage(const QString& path) {
-    initialiseLibrary();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()), 53);
-    return readEmlMessageData(file.readAll(), path);
+    return readEmlMessageInFile(path, 0, -1, platform::LastLink::Follow);
 }
 
 mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path) {
@@ -258,7 +339,39 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     const QByteArray bytes = messageBytes(raw, unicodeFile);
     Ref<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
-    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    return messageContent(stream.get(), unicodeFile, path);
+}
+
+mail::ItemContent readEmlMessageInFile(const QString& path, qint64 begin, qint64 end,
+                                       platform::LastLink link) {
+    initialiseLibrary();
+    platform::RegularFile file(path, link);
+    if (!file.isOpen())
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.error()), 53);
+    if (end < 0)
+        end = file.size();
+    // A message saved as UTF-16 text is made UTF-8 first, in memory: such a
+    // file is a single message someone saved, not a store of any size.
+    char mark[2] = {};
+    if (end - begin >= 2 && ::pread(file.fd(), mark, 2, begin) == 2 &&
+        (QByteArrayView(mark, 2) == "\xFF\xFE" || QByteArrayView(mark, 2) == "\xFE\xFF")) {
+        QFile whole;
+        if (!whole.open(file.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ||
+            !whole.seek(begin))
+            throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, whole.errorString()), 53);
+        return readEmlMessageData(whole.read(end - begin), path);
+    }
+    // The stream owns the descriptor from here; the parser keeps each part as
+    // a piece of it (it persists the stream), so no content is copied now.
+    Ref<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(file.release(), begin, end));
+    return messageContent(stream.get(), false, path);
+}
+
+namespace {
+
+mail::ItemContent messageContent(GMimeStream* stream, bool unicodeFile, const QString& path) {
+    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_persist_stream(parser.get(), TRUE);
     Ref<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!message)
         throw Failure(QStringLiteral("%1 holds no mail message").arg(path));
@@ -317,5 +430,7 @@ mail::ItemContent readEmlMessageData(const QByteArray& raw, const QString& path)
     }
     return content;
 }
+
+} // namespace
 
 } // namespace pendrel::readers

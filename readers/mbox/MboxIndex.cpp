@@ -104,9 +104,12 @@ std::vector<MboxRange> indexMbox(QIODevice& device) {
     return ranges;
 }
 
-std::vector<MboxRange> indexMbox(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+std::vector<MboxRange> indexMbox(const QString& path, platform::LastLink link) {
+    platform::RegularFile opened(path, link);
+    if (!opened.isOpen())
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, opened.error()));
+    QFile file;
+    if (!file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     std::vector<MboxRange> ranges = indexMbox(file);
     if (file.error() != QFileDevice::NoError)
@@ -114,9 +117,13 @@ std::vector<MboxRange> indexMbox(const QString& path) {
     return ranges;
 }
 
-QByteArray readMboxMessage(const QString& path, const MboxRange& range) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(range.begin))
+QByteArray readMboxMessage(const QString& path, const MboxRange& range, platform::LastLink link) {
+    platform::RegularFile opened(path, link);
+    if (!opened.isOpen())
+        throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, opened.error()));
+    QFile file;
+    if (!file.open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ||
+        !file.seek(range.begin))
         throw Failure(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     QByteArray bytes = file.read(range.end - range.begin);
     if (bytes.size() != range.end - range.begin)

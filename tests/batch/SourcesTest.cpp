@@ -2,6 +2,7 @@
 #include "batch/SourceScan.h"
 #include "platform/Failure.h"
 #include "readers/mbox/MboxIndex.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -130,6 +131,66 @@ TEST(BatchSources, AnMboxIsReadMessageByMessageInFileOrder) {
     EXPECT_FALSE(second.plainBody.contains("Third"));
     EXPECT_EQ(source.messages[2].load().subject, "Third");
     EXPECT_EQ(source.messages[0].folder, "Archive");
+}
+
+// A message of 64 MB costs no more than what it gives: parsed from the file,
+// never held whole, an attachment decoded once into the buffer it is kept in,
+// a text body of UTF-8 decoded in pieces into its text (two bytes a character)
+// and never held beside its bytes.
+TEST(BatchSources, AnMboxMessageIsReadFromTheFileInPieces) {
+    constexpr int kMegabytes = 64;
+    test::TempFolder t;
+    const auto load = [&](const QByteArray& head, const QByteArray& line, const QByteArray& end,
+                          double& grown) {
+        const QString path =
+            t.write("large.mbox", "From a@b Mon Jan  1 00:00:00 2024\n" + message("Small") + "\n" +
+                                      "From a@b Mon Jan  1 00:00:01 2024\n" + head);
+        QFile box(path);
+        EXPECT_TRUE(box.open(QIODevice::Append));
+        const QByteArray block = line.repeated(1024 * 1024 / line.size());
+        for (int i = 0; i < kMegabytes; ++i)
+            box.write(block);
+        box.write(end);
+        box.close();
+        const ScannedSource source = scanSource(path, {});
+        EXPECT_EQ(source.messages.size(), 2u);
+        // The peak so far is forgotten: what follows is this message's alone.
+        QFile peak("/proc/self/clear_refs");
+        const bool reset = peak.open(QIODevice::WriteOnly) && peak.write("5") == 1;
+        peak.close();
+        const double before = test::peakMegabytes();
+        mail::ItemContent content = source.messages.back().load();
+        grown = reset ? test::peakMegabytes() - before : 0;
+        return content;
+    };
+    double grown = 0;
+    const QByteArray base64 = QByteArray(57, 'x').toBase64() + '\n';
+    const mail::ItemContent attached =
+        load("From: a@example.org\nSubject: Large\nMIME-Version: 1.0\n"
+             "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+             "Content-Type: text/plain\n\nSee the file.\n--b\n"
+             "Content-Type: application/octet-stream; name=\"data.bin\"\n"
+             "Content-Transfer-Encoding: base64\n\n",
+             base64, "--b--\n", grown);
+    ASSERT_EQ(attached.attachments.size(), 1);
+    const qint64 decoded = qint64(kMegabytes) * (1024 * 1024 / base64.size()) * 57;
+    EXPECT_EQ(attached.attachments[0].data.size(), decoded);
+    EXPECT_EQ(attached.attachments[0].data.right(3), "xxx");
+    EXPECT_EQ(attached.plainBody.trimmed(), "See the file.");
+    EXPECT_LT(grown, kMegabytes) << "MB for a message whose attachment is " << decoded / (1 << 20)
+                                 << " MB";
+
+    // 63 bytes a line, so a character of three bytes falls across the
+    // decoder's pieces of 64 KiB.
+    const QByteArray line = "Figures for the quarter, in \xE2\x82\xAC, as agreed on Monday.\n";
+    const mail::ItemContent text =
+        load("From: a@example.org\nSubject: Text\nContent-Type: text/plain; charset=utf-8\n\n",
+             line, "The end.\n", grown);
+    const qsizetype lines = kMegabytes * (1024 * 1024 / line.size());
+    EXPECT_EQ(text.plainBody.size(), lines * (line.size() - 2) + 9);
+    EXPECT_EQ(text.plainBody.count(QChar(0x20AC)), lines);
+    EXPECT_TRUE(text.plainBody.endsWith("The end.\n"));
+    EXPECT_LT(grown, 2.5 * kMegabytes) << "MB for a text of " << kMegabytes << " MB";
 }
 
 TEST(BatchSources, AFolderOfMessagesIsReadInNameOrderWithItsSubfolders) {

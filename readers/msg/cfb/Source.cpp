@@ -30,6 +30,21 @@ private:
     qint64 size_ = 0;
 };
 
+class OpenFileSource final : public Source {
+public:
+    explicit OpenFileSource(QFile& file) : file_(file), size_(file.size()) {}
+    qint64 size() const override { return size_; }
+    bool read(qint64 offset, char* into, qint64 length) const override {
+        if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset)
+            return false;
+        return file_.seek(offset) && file_.read(into, length) == length;
+    }
+
+private:
+    QFile& file_;
+    qint64 size_ = 0;
+};
+
 class MemorySource final : public Source {
 public:
     explicit MemorySource(QByteArray bytes) : bytes_(std::move(bytes)) {}
@@ -50,6 +65,10 @@ private:
 
 std::unique_ptr<Source> fileSource(const QString& path) {
     return std::make_unique<FileSource>(path);
+}
+
+std::unique_ptr<Source> openFileSource(QFile& file) {
+    return std::make_unique<OpenFileSource>(file);
 }
 
 std::unique_ptr<Source> memorySource(QByteArray bytes) {

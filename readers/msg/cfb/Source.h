@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+class QFile;
+
 namespace pendrel::readers::cfb {
 
 class Source {
@@ -19,6 +21,9 @@ public:
 
 // Throws Failure when the file cannot be opened.
 std::unique_ptr<Source> fileSource(const QString& path);
+// A file the caller opened and checked, read through that same descriptor; it
+// must outlive the source.
+std::unique_ptr<Source> openFileSource(QFile& file);
 std::unique_ptr<Source> memorySource(QByteArray bytes);
 
 } // namespace pendrel::readers::cfb
