@@ -2,6 +2,8 @@
 // with --attachments append on documents built to reach the network and local
 // files, to cost past any bound, and killed in the middle; and the converter
 // itself, ending a document's whole box at its limit.
+#include "batch/OfficeBox.h"
+
 #include "batch/OfficeConversion.h"
 #include "batch/RunFolder.h"
 #include "support/TempFolder.h"
@@ -281,4 +283,36 @@ TEST(OfficeBox, ADocumentPastItsTimeEndsItsBoxAndTheNextGetsAFreshOne) {
     }
     EXPECT_EQ(outcomes.value(1), "%PDF-");
     EXPECT_FALSE(QFileInfo::exists(t.file("scratch")));
+}
+
+// Debian splits LibreOffice: a kind of document whose part is not installed is
+// refused with the package that reads it.
+TEST(OfficeBox, AKindWhosePartIsNotInstalledIsRefusedWithItsPackage) {
+    const test::TempFolder t;
+    const QString program = t.write("office/program/soffice");
+    t.write("office/program/libswlo.so");
+    EXPECT_EQ(batch::officebox::missingComponent(program, "docx"), "");
+    EXPECT_EQ(batch::officebox::missingComponent(program, "xls"),
+              "LibreOffice's spreadsheet (libreoffice-calc-nogui) is not installed");
+    EXPECT_EQ(batch::officebox::missingComponent(program, "pptx"),
+              "LibreOffice's presentation (libreoffice-impress-nogui) is not installed");
+}
+
+// The next run clears only what runs that died left: the folder of a run still
+// going (two exports at once) stays.
+TEST(OfficeBox, OnlyTheFoldersOfDeadRunsAreRemoved) {
+    const test::TempFolder t;
+    const QString parent = QString::number(::getppid());
+    const QByteArray stat = readFile("/proc/" + parent + "/stat");
+    const QString live =
+        parent + '-' +
+        QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
+    for (const QString& name : {live, batch::ownRunName(), QString("999999999-12"), parent + "-1"})
+        t.write("pendrel-run-" + name + "/office/box-1/in/1.docx", "x");
+    batch::clearLeftoversOfDeadRuns(t.path());
+    QStringList kept = QDir(t.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList expected = {"pendrel-run-" + live, "pendrel-run-" + batch::ownRunName()};
+    kept.sort();
+    expected.sort();
+    EXPECT_EQ(kept, expected);
 }
