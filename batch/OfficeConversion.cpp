@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
@@ -76,8 +77,17 @@ OfficeConversion::Settings OfficeConversion::forRun(const QString& program, int 
 QString OfficeConversion::refusal(const QString& suffix) {
     if (!probed_) {
         probed_ = true;
-        boxProblem_ = officebox::probe(settings_.bubblewrap, settings_.program,
-                                       settings_.scratch + QStringLiteral("/probe"));
+        // The documents lie in the scratch folder while they convert: only this
+        // user may read them.
+        const QString parent = QFileInfo(settings_.scratch).absolutePath();
+        if ((parent == runFolderPath() && !makePrivateFolder(parent)) ||
+            !makePrivateFolder(settings_.scratch))
+            boxProblem_ = QStringLiteral("the box for LibreOffice cannot be made: its folder %1 "
+                                         "is not this user's own")
+                              .arg(settings_.scratch);
+        else
+            boxProblem_ = officebox::probe(settings_.bubblewrap, settings_.program,
+                                           settings_.scratch + QStringLiteral("/probe"));
     }
     if (!boxProblem_.isEmpty())
         return boxProblem_;
@@ -92,6 +102,9 @@ int OfficeConversion::pending() const {
 }
 
 void OfficeConversion::convert(const QByteArray& document, const QString& suffix, Done done) {
+    // Never run open, whoever asks.
+    if (const QString why = refusal(suffix); !why.isEmpty())
+        return done({}, why);
     queue_.push_back({document, suffix, std::move(done)});
 }
 

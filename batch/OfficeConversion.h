@@ -63,8 +63,9 @@ public:
     // them; "" when they are.
     QString refusal(const QString& suffix);
 
-    // Queues the document; `done` runs from a later poll(). suffix: the file
-    // name's extension ("docx"), the converter's first guess at its kind.
+    // Queues the document; `done` runs from a later poll(), or at once with the
+    // refusal when there is one. suffix: the file name's extension ("docx"),
+    // the converter's first guess at its kind.
     void convert(const QByteArray& document, const QString& suffix, Done done);
     // Hands queued documents to free boxes, and finishes what has ended or run
     // out of time.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pendrel::batch {
@@ -53,6 +55,15 @@ QString ownRunName() {
 
 QString runFolderPath() {
     return QDir::tempPath() + QLatin1Char('/') + kFolderPrefix + ownRunName();
+}
+
+bool makePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return true;
+    struct stat status {};
+    return errno == EEXIST && ::lstat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::getuid() && ::chmod(name.constData(), 0700) == 0;
 }
 
 void clearLeftoversOfDeadRuns(const QString& tempRoot, const QString& procRoot) {

@@ -20,6 +20,12 @@ QString ownRunName();
 // made by whoever first needs it.
 QString runFolderPath();
 
+// Makes the folder, readable by this user alone, or accepts it where it is one
+// already: a folder of this user, not a link. False otherwise: another user
+// who made it first (the run folder's name can be guessed) could read or swap
+// what is written there.
+bool makePrivateFolder(const QString& path);
+
 // The environment variable every helper of a run carries, set to its name.
 inline constexpr char kRunVariable[] = "PENDREL_RUN";
 
