@@ -208,6 +208,10 @@ bool OfficeConversion::advance(Box& box) {
                 finish(box, {}, QStringLiteral("LibreOffice wrote no PDF"));
             return true;
         } else if (box.state == State::Busy && line.startsWith(QStringLiteral("failed "))) {
+            // LibreOffice refuses a document that passes the memory limit as
+            // unreadable and may be left in any state: the next document gets
+            // a fresh box.
+            endBox(box);
             finish(box, {},
                    QStringLiteral("LibreOffice could not convert it (%1)").arg(line.mid(7)));
             return true;
