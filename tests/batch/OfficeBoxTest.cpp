@@ -151,7 +151,7 @@ TEST(OfficeBox, HostileDocumentsReachNoNetworkAndNoLocalFile) {
 
     const QJsonObject line = exportAppending(t, source);
     EXPECT_EQ(line["status"].toString(), "exported");
-    EXPECT_EQ(line["reason"].toString(), "");
+    EXPECT_EQ(line["reason"].toString().toStdString(), "");
     const QString pdf = line["pdf"].toString();
     const QString text = run("pdftotext", {pdf, "-"});
     for (const char* word :
@@ -199,7 +199,7 @@ TEST(OfficeBox, WithoutABoxNothingIsConverted) {
     QProcessEnvironment environment = environmentWith("PATH", bin);
 
     QJsonObject line = exportAppending(t, source, environment);
-    EXPECT_EQ(line["reason"].toString(),
+    EXPECT_EQ(line["reason"].toString().toStdString(),
               "lighthouse.docx not appended: the box for LibreOffice cannot be made: bubblewrap "
               "(bwrap) is not installed; embedded");
 
@@ -208,7 +208,7 @@ TEST(OfficeBox, WithoutABoxNothingIsConverted) {
     QFile::setPermissions(refused, QFile::ReadOwner | QFile::ExeOwner);
     QDir(t.file("out")).removeRecursively();
     line = exportAppending(t, source, environment);
-    EXPECT_EQ(line["reason"].toString(),
+    EXPECT_EQ(line["reason"].toString().toStdString(),
               "lighthouse.docx not appended: the box for LibreOffice cannot be made (bwrap: No "
               "permissions to creating new namespace); embedded");
     EXPECT_EQ(line["pages"].toInt(), 1);
@@ -247,9 +247,12 @@ TEST(OfficeBox, AKilledRunLeavesNothingAfterTheNextStart) {
                {t.write("plain.eml", messageWith({})), "--output", t.file("two"), "--quiet"});
     ASSERT_TRUE(next.waitForFinished(120000));
     EXPECT_EQ(next.exitCode(), 0);
-    EXPECT_EQ(processesLeftOfRun(name), QStringList());
-    EXPECT_EQ(QDir(t.file("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList());
+    EXPECT_EQ(processesLeftOfRun(name).join(' ').toStdString(), "");
+    EXPECT_EQ(QDir(t.file("tmp"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .join(' ')
+                  .toStdString(),
+              "");
 }
 
 // A document past its time ends its whole box, LibreOffice with it, and the
@@ -273,15 +276,15 @@ TEST(OfficeBox, ADocumentPastItsTimeEndsItsBoxAndTheNextGetsAFreshOne) {
             conversion.poll();
             QThread::msleep(25);
         }
-        ASSERT_EQ(outcomes.value(0), "the conversion passed its limit of 3.25 s");
-        EXPECT_EQ(processesLeftOfRun(batch::ownRunName()), QStringList());
+        ASSERT_EQ(outcomes.value(0).toStdString(), "the conversion passed its limit of 3.25 s");
+        EXPECT_EQ(processesLeftOfRun(batch::ownRunName()).join(' ').toStdString(), "");
         conversion.convert(readFile(kFixtures + "/office/lighthouse.docx"), "docx", keep);
         for (int i = 0; i < 1200 && conversion.pending() > 0; ++i) {
             conversion.poll();
             QThread::msleep(25);
         }
     }
-    EXPECT_EQ(outcomes.value(1), "%PDF-");
+    EXPECT_EQ(outcomes.value(1).toStdString(), "%PDF-");
     EXPECT_FALSE(QFileInfo::exists(t.file("scratch")));
 }
 
@@ -314,5 +317,5 @@ TEST(OfficeBox, OnlyTheFoldersOfDeadRunsAreRemoved) {
     QStringList expected = {"pendrel-run-" + live, "pendrel-run-" + batch::ownRunName()};
     kept.sort();
     expected.sort();
-    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(kept.join(' ').toStdString(), expected.join(' ').toStdString());
 }
