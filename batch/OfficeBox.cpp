@@ -169,9 +169,10 @@ QStringList boxCommand(const QString& bubblewrap, const QString& folder, const Q
         QStringLiteral("/sbin"),
     };
     // Of /etc only what fonts, the loader and LibreOffice's own settings need:
-    // no user names, no host names, no home folders.
-    for (const char* path :
-         {"/etc/fonts", "/etc/ld.so.cache", "/etc/libreoffice", "/etc/localtime"})
+    // no user names, no host names, no home folders. The fonts' cache spares
+    // each box a scan of every font.
+    for (const char* path : {"/etc/fonts", "/etc/ld.so.cache", "/etc/libreoffice", "/etc/localtime",
+                             "/var/cache/fontconfig"})
         arguments << QStringLiteral("--ro-bind-try") << QLatin1String(path) << QLatin1String(path);
     const QString installed = installFolder(officeProgram);
     if (!installed.startsWith(QStringLiteral("/usr/")))
