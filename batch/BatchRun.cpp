@@ -529,7 +529,7 @@ void BatchRun::finishAppended(const Appending& appending) {
     for (qsizetype i = 0; i < appending.parts.size(); ++i) {
         const AppendedPart& part = appending.parts[i];
         if (!appending.failures[i].isEmpty() && part.source == AppendedPart::Source::Office) {
-            // Said as a document the converter refused before it started is.
+            // Worded as for a document refused before its conversion.
             pending.attachments << part.file;
             pending.notes << QStringLiteral("%1 not appended: %2; embedded")
                                  .arg(part.title, appending.failures[i]);
