@@ -135,7 +135,8 @@ QStringList processesLeftOfRun(const QString& name) {
 // A linked picture over http and from a local file in a .docx, the same in an
 // .odt, in a flat ODF text named .odt and in HTML named .docx: each converts
 // with its text, the listener on the loopback sees no connection and the
-// marker picture beside the source is in no page.
+// marker picture beside the source is in no page. A spreadsheet and a
+// presentation beside them convert as their own kinds.
 TEST(OfficeBox, HostileDocumentsReachNoNetworkAndNoLocalFile) {
     const test::TempFolder t;
     Listener listener;
@@ -143,7 +144,8 @@ TEST(OfficeBox, HostileDocumentsReachNoNetworkAndNoLocalFile) {
     marker.fill(Qt::red);
     ASSERT_TRUE(marker.save(t.file("marker.png")));
     makeShapes(t.file("shapes"), listener.port(), t.file("marker.png"));
-    const QStringList shapes = {"linked.docx", "http.odt", "flat.odt", "html.docx"};
+    const QStringList shapes = {"linked.docx", "http.odt",  "flat.odt",
+                                "html.docx",   "sheet.ods", "deck.odp"};
     QStringList paths;
     for (const QString& shape : shapes)
         paths << t.file("shapes/" + shape);
@@ -154,8 +156,8 @@ TEST(OfficeBox, HostileDocumentsReachNoNetworkAndNoLocalFile) {
     EXPECT_EQ(line["reason"].toString().toStdString(), "");
     const QString pdf = line["pdf"].toString();
     const QString text = run("pdftotext", {pdf, "-"});
-    for (const char* word :
-         {"Linkeddocx words", "Httpodt words", "Flatodt words", "Htmldocx words"})
+    for (const char* word : {"Linkeddocx words", "Httpodt words", "Flatodt words", "Htmldocx words",
+                             "Sheetcell words", "Slidedeck words"})
         EXPECT_TRUE(text.contains(word)) << word << " in " << text.toStdString();
     // Two heading lines and no picture.
     EXPECT_EQ(run("pdfimages", {"-list", pdf}).trimmed().split('\n').size(), 2)
