@@ -17,7 +17,9 @@ constexpr qint64 kTmpBytes = 128ll * 1024 * 1024;
 // Serves one run's conversions inside the box: starts LibreOffice listening on
 // a pipe that only the box sees, then converts one document a line names on
 // standard input ("7.docx": in/7.docx to out/7.pdf) and answers with one line,
-// "done" or "failed <why>". Ends when LibreOffice does, answering "ended <code>".
+// "done", "failed <why>", or "memory" when LibreOffice refused the document on
+// reaching its memory limit (argv[2] bytes), which it reports as unreadable.
+// Ends when LibreOffice does, answering "ended <code>".
 // The document is loaded hidden, read-only, with macros never run and links
 // never updated; its kind is found from its content, and the PDF export is the
 // one of the kind of document it turned out to be.
@@ -41,6 +43,21 @@ office = subprocess.Popen([sys.argv[1], "--headless", "--invisible", "--norestor
                            "-env:UserInstallation=file:///box/profile",
                            "--accept=pipe,name=pendrel-box;urp;"],
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+def near_memory_limit():
+    most = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/status" % pid) as status:
+                for line in status:
+                    if line.startswith("VmPeak:"):
+                        most = max(most, int(line.split()[1]) * 1024)
+        except (OSError, ValueError):
+            pass
+    return most >= int(sys.argv[2]) * 0.9
+
+def failed(why):
+    say("memory" if near_memory_limit() else "failed " + why)
 
 def ended():
     if office.poll() is None:
@@ -79,7 +96,7 @@ for line in sys.stdin:
         if document is not None:
             export = next((f for s, f in EXPORTS if document.supportsService(s)), None)
         if document is None:
-            say("failed the document could not be loaded")
+            failed("the document could not be loaded")
         elif export is None:
             say("failed it is no kind of document that has pages")
         else:
@@ -89,7 +106,7 @@ for line in sys.stdin:
     except Exception as e:
         if ended():
             sys.exit(1)
-        say("failed " + " ".join(str(getattr(e, "Message", "") or type(e).__name__).split()))
+        failed(" ".join(str(getattr(e, "Message", "") or type(e).__name__).split()))
     finally:
         if document is not None:
             try:

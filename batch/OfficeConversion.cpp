@@ -124,11 +124,11 @@ void OfficeConversion::startBox(Box& box) {
         finish(box, {}, QStringLiteral("no temporary folder for the conversion"));
         return;
     }
-    const QStringList command =
-        officebox::boxCommand(settings_.bubblewrap, inside, ownRunName(), settings_.program,
-                              {QStringLiteral("/usr/bin/python3"), QStringLiteral("-I"),
-                               QLatin1String(officebox::kInside) + QStringLiteral("/convert.py"),
-                               officebox::realProgram(settings_.program)});
+    const QStringList command = officebox::boxCommand(
+        settings_.bubblewrap, inside, ownRunName(), settings_.program,
+        {QStringLiteral("/usr/bin/python3"), QStringLiteral("-I"),
+         QLatin1String(officebox::kInside) + QStringLiteral("/convert.py"),
+         officebox::realProgram(settings_.program), QString::number(settings_.memoryBytes)});
     box.process = std::make_unique<QProcess>();
     box.process->setStandardErrorFile(box.folder + QStringLiteral("/errors"));
     const rlim_t memory = static_cast<rlim_t>(settings_.memoryBytes);
@@ -206,6 +206,12 @@ bool OfficeConversion::advance(Box& box) {
                 finish(box, pdf, {});
             else
                 finish(box, {}, QStringLiteral("LibreOffice wrote no PDF"));
+            return true;
+        } else if (box.state == State::Busy && line == u"memory") {
+            endBox(box);
+            finish(box, {},
+                   QStringLiteral("the conversion passed its limit of %1 MB of memory")
+                       .arg(settings_.memoryBytes >> 20));
             return true;
         } else if (box.state == State::Busy && line.startsWith(QStringLiteral("failed "))) {
             // LibreOffice refuses a document that passes the memory limit as
