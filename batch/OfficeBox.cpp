@@ -27,6 +27,7 @@ const char kScript[] = R"(import os, subprocess, sys, time
 import uno
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
+from com.sun.star.lang import DisposedException
 
 def prop(name, value):
     p = PropertyValue()
@@ -104,7 +105,8 @@ for line in sys.stdin:
             document.storeToURL(uno.systemPathToFileUrl(target), (prop("FilterName", export),))
             say("done")
     except Exception as e:
-        if ended():
+        # LibreOffice gone mid-document: the box ends with it.
+        if isinstance(e, DisposedException) or ended():
             sys.exit(1)
         failed(" ".join(str(getattr(e, "Message", "") or type(e).__name__).split()))
     finally:

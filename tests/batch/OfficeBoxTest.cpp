@@ -266,6 +266,8 @@ TEST(OfficeBox, ADocumentPastItsTimeEndsItsBoxAndTheNextGetsAFreshOne) {
         batch::OfficeConversion::forRun(batch::OfficeConversion::findProgram(), 1);
     settings.scratch = t.file("scratch");
     settings.base = std::chrono::seconds(3);
+    // The time limit, not the memory limit, is what this document meets.
+    settings.memoryBytes = 8ll << 30;
     QStringList outcomes;
     {
         batch::OfficeConversion conversion(settings);
