@@ -10,9 +10,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pendrel::batch {
 
@@ -29,6 +33,75 @@ QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The box's input and output folders as seen from outside. Whatever runs in the
+// box may have replaced them, or a file in them, by a link to the machine's
+// files, which resolves outside the box: nothing there is followed.
+class BoxFolder {
+public:
+    explicit BoxFolder(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(),
+                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+    ~BoxFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    BoxFolder(const BoxFolder&) = delete;
+    BoxFolder& operator=(const BoxFolder&) = delete;
+
+    // A new file, never one that is there.
+    bool write(const QString& name, const QByteArray& bytes) const {
+        const int file = ::openat(fd_, QFile::encodeName(name).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0)
+            return false;
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote =
+                ::write(file, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (wrote <= 0)
+                break;
+            done += wrote;
+        }
+        return ::close(file) == 0 && done == bytes.size();
+    }
+    // A plain file's bytes; nothing for anything else.
+    QByteArray read(const QString& name) const {
+        const int file =
+            ::openat(fd_, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status {};
+        QByteArray bytes;
+        if (file >= 0 && ::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+            bytes.resize(static_cast<qsizetype>(status.st_size));
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t got =
+                    ::read(file, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            bytes.truncate(done);
+        }
+        if (file >= 0)
+            ::close(file);
+        return bytes;
+    }
+    // Every entry but folders.
+    void empty() const {
+        const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        DIR* entries = copy >= 0 ? ::fdopendir(copy) : nullptr;
+        if (!entries)
+            return;
+        while (const dirent* entry = ::readdir(entries))
+            if (entry->d_type != DT_DIR)
+                ::unlinkat(fd_, entry->d_name, 0);
+        ::closedir(entries);
+    }
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -121,6 +194,7 @@ void OfficeConversion::startBox(Box& box) {
         !QDir().mkpath(inside + QStringLiteral("/out")) ||
         !officebox::prepare(inside + QStringLiteral("/profile"),
                             inside + QStringLiteral("/convert.py"))) {
+        endBox(box);
         finish(box, {}, QStringLiteral("no temporary folder for the conversion"));
         return;
     }
@@ -167,10 +241,8 @@ void OfficeConversion::endBox(Box& box) {
 
 void OfficeConversion::finish(Box& box, const QByteArray& pdf, const QString& failure) {
     if (!box.name.isEmpty() && !box.folder.isEmpty()) {
-        QFile::remove(box.folder + QStringLiteral("/box/in/") + box.name);
-        QDir out(box.folder + QStringLiteral("/box/out"));
-        for (const QString& file : out.entryList(QDir::Files | QDir::Hidden))
-            out.remove(file);
+        BoxFolder(box.folder + QStringLiteral("/box/in")).empty();
+        BoxFolder(box.folder + QStringLiteral("/box/out")).empty();
     }
     box.name.clear();
     if (settings_.boxPerDocument && box.state != Box::State::Off)
@@ -200,8 +272,8 @@ bool OfficeConversion::advance(Box& box) {
         if (box.state == State::Starting && line == u"ready") {
             box.state = State::Ready;
         } else if (box.state == State::Busy && line == u"done") {
-            QByteArray pdf = readFile(box.folder + QStringLiteral("/box/out/") +
-                                      box.name.section(u'.', 0, 0) + QStringLiteral(".pdf"));
+            const QByteArray pdf = BoxFolder(box.folder + QStringLiteral("/box/out"))
+                                       .read(box.name.section(u'.', 0, 0) + QStringLiteral(".pdf"));
             if (pdf.startsWith("%PDF-"))
                 finish(box, pdf, {});
             else
@@ -245,13 +317,11 @@ bool OfficeConversion::advance(Box& box) {
     }
     if (box.state == State::Ready && box.job) {
         box.name = QStringLiteral("%1.%2").arg(++served_).arg(box.job->suffix);
-        QFile file(box.folder + QStringLiteral("/box/in/") + box.name);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(box.job->document) != box.job->document.size() || !file.flush()) {
+        if (!BoxFolder(box.folder + QStringLiteral("/box/in")).write(box.name, box.job->document)) {
+            endBox(box);
             finish(box, {}, QStringLiteral("the document could not be written for the conversion"));
             return true;
         }
-        file.close();
         box.process->write(box.name.toUtf8() + '\n');
         box.process->waitForBytesWritten(1000);
         box.limit = limitFor(box.job->document);
