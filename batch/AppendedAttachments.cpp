@@ -160,10 +160,12 @@ private:
         if (isPicture(data) && (picture != u"image/bmp" || textForm(attachment) == TextForm::None))
             return addPicture(attachment, level);
         if (isOfficeDocument(attachment)) {
-            if (!settings_.officeConverter) {
-                plan_.notes << QStringLiteral("%1 not appended: LibreOffice (soffice) is not "
-                                              "installed; embedded")
-                                   .arg(attachmentTitle(attachment));
+            const QString refused = settings_.officeRefusal
+                                        ? settings_.officeRefusal(officeSuffix(attachment))
+                                        : QStringLiteral("LibreOffice (soffice) is not installed");
+            if (!refused.isEmpty()) {
+                plan_.notes << QStringLiteral("%1 not appended: %2; embedded")
+                                   .arg(attachmentTitle(attachment), refused);
                 plan_.embedded << attachment;
                 return;
             }

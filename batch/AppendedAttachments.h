@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pendrel::batch {
 
@@ -44,8 +45,9 @@ struct AppendPlan {
 
 struct AppendSettings {
     printout::TimeZoneChoice timeZone{printout::TimeZoneChoice::Kind::AsWritten, {}};
-    // Whether office documents can be converted (LibreOffice is installed).
-    bool officeConverter = false;
+    // Why an office document of this kind ("docx") is not converted; "" when
+    // it is. Unset: LibreOffice is not installed.
+    std::function<QString(const QString& suffix)> officeRefusal;
     // Attached messages deeper than this are embedded as they are.
     int maxMessageDepth = 3;
 };

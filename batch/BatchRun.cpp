@@ -9,7 +9,6 @@
 #include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
-#include "platform/ProcessStart.h"
 #include "printout/PrintoutHtml.h"
 #include "readers/eml/RebuiltEml.h"
 
@@ -170,11 +169,10 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
     }
     if (o.attachments == AttachmentMode::Append) {
-        starter_ = std::make_unique<platform::QtProcessStarter>();
         if (const QString soffice = OfficeConversion::findProgram(); !soffice.isEmpty())
-            // Each conversion keeps a core busy for a second or two.
+            // Each box keeps LibreOffice running, hundreds of megabytes.
             office_ = std::make_unique<OfficeConversion>(
-                *starter_, soffice, std::chrono::seconds(120), std::min(o.jobs, 2));
+                OfficeConversion::forRun(soffice, std::min(o.jobs, 2)));
     }
     bar_.update(counts_, total_, 0, true);
     bool interrupted = stopSeen(stop);
@@ -437,7 +435,10 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     if (o.attachments == AttachmentMode::Append) {
         AppendSettings appendSettings;
         appendSettings.timeZone = o.timeZone;
-        appendSettings.officeConverter = office_ != nullptr;
+        if (office_)
+            appendSettings.officeRefusal = [this](const QString& suffix) {
+                return office_->refusal(suffix);
+            };
         AppendPlan plan = planAppendedAttachments(content.attachments, appendSettings);
         pending.attachments = std::move(plan.embedded);
         pending.notes << plan.notes;
@@ -532,6 +533,13 @@ void BatchRun::finishAppended(const Appending& appending) {
     QList<const AppendedPart*> assembledFrom;
     for (qsizetype i = 0; i < appending.parts.size(); ++i) {
         const AppendedPart& part = appending.parts[i];
+        if (!appending.failures[i].isEmpty() && part.source == AppendedPart::Source::Office) {
+            // Worded as for a document refused before its conversion.
+            pending.attachments << part.file;
+            pending.notes << QStringLiteral("%1 not appended: %2; embedded")
+                                 .arg(part.title, appending.failures[i]);
+            continue;
+        }
         if (!appending.failures[i].isEmpty()) {
             embedInstead(part, appending.failures[i]);
             continue;

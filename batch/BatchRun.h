@@ -24,10 +24,6 @@
 #include <memory>
 #include <optional>
 
-namespace pendrel::platform {
-class ProcessStarter;
-}
-
 namespace pendrel::batch {
 
 class OfficeConversion;
@@ -92,7 +88,6 @@ private:
     std::FILE* messages_;
     std::unique_ptr<Report> report_;
     std::unique_ptr<RenderPool> pool_;
-    std::unique_ptr<platform::ProcessStarter> starter_;
     std::unique_ptr<OfficeConversion> office_;
     // Messages whose printout or appended pages are still being made.
     int appending_ = 0;

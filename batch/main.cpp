@@ -7,6 +7,7 @@
 #include "batch/OutputPaths.h"
 #include "batch/Progress.h"
 #include "batch/QuietHelperProcesses.h"
+#include "batch/RunFolder.h"
 #include "batch/StopSignals.h"
 #include "batch/VersionText.h"
 #include "platform/ChromiumFlags.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("PENDREL_DEBUG"))
         qInstallMessageHandler(quietMessages);
+    // Before any helper starts: each carries the run's name (see RunFolder.h).
+    const batch::RunFolder runFolder;
     platform::prepareWebEngine();
     // The engine's own process writes its diagnostics to standard error as well
     // (a helper process that ends on a stop makes it complain): for the whole

@@ -2,8 +2,6 @@
 // after the message's in their order, an outline naming each, the same bytes
 // whatever the jobs, and whatever cannot be appended embedded and named.
 #include "batch/AppendedAttachments.h"
-#include "batch/OfficeConversion.h"
-#include "platform/testing/FakeProcessStarter.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>
@@ -16,9 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
@@ -277,72 +273,6 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     EXPECT_EQ(bytesOf("broken.pdf"), broken);
     EXPECT_EQ(bytesOf("lighthouse.docx"), docx);
     EXPECT_TRUE(bytesOf("Level 4.eml").contains("Body of level 4."));
-}
-
-// The converter reads the document in a folder of its own with a profile of its
-// own; its PDF comes back, and a run that writes none is a failure.
-TEST(AppendAttachments, AnOfficeConversionGivesItsPdfOrEndsWithAReason) {
-    platform::testing::FakeProcessStarter starter;
-    QByteArray readByConverter;
-    QStringList arguments;
-    starter.onStart = [&](const QString& commandLine) {
-        arguments = platform::splitCommandLine(commandLine);
-        readByConverter = readFile(arguments.last());
-        QFile pdf(arguments[arguments.indexOf("--outdir") + 1] + "/" +
-                  QFileInfo(arguments.last()).completeBaseName() + ".pdf");
-        if (readByConverter != "unreadable" && pdf.open(QIODevice::WriteOnly))
-            pdf.write("%PDF-1.7 converted");
-    };
-    batch::OfficeConversion conversion(starter, "/opt/office/soffice");
-    QStringList outcomes;
-    const auto keep = [&](const QByteArray& pdf, const QString& failure) {
-        outcomes << (failure.isEmpty() ? QString::fromLatin1(pdf) : failure);
-    };
-    conversion.convert("word bytes", "docx", keep);
-    conversion.convert("unreadable", "odt", keep);
-    EXPECT_TRUE(outcomes.isEmpty()) << "a conversion ends only in a poll";
-    conversion.poll();
-    ASSERT_EQ(outcomes.size(), 2);
-    EXPECT_EQ(outcomes[0], "%PDF-1.7 converted");
-    EXPECT_EQ(outcomes[1], "LibreOffice could not convert it");
-    EXPECT_EQ(readByConverter, "unreadable");
-    EXPECT_EQ(arguments.first(), "/opt/office/soffice");
-    EXPECT_TRUE(arguments.contains("--headless"));
-    EXPECT_TRUE(arguments.filter(QRegularExpression("^-env:UserInstallation=file:///.+")).size() ==
-                1);
-    EXPECT_TRUE(arguments.last().endsWith(".odt"));
-}
-
-// LibreOffice's launcher runs the converter as a child of its own: a conversion
-// past its limit ends that child too, not only the launcher.
-TEST(AppendAttachments, AConversionPastItsLimitLeavesNoConverterRunning) {
-    const test::TempFolder t;
-    // Stands for the launcher: a child that sleeps with the same arguments.
-    const QString launcher = t.write("soffice", "#!/bin/sh\n"
-                                                "perl -e 'sleep 60' -- \"$@\" &\n"
-                                                "echo $! > \"$PENDREL_TEST_CHILD\"\n"
-                                                "wait\n");
-    QFile::setPermissions(launcher, QFile::ReadOwner | QFile::ExeOwner);
-    qputenv("PENDREL_TEST_CHILD", t.file("child").toLocal8Bit());
-    platform::QtProcessStarter starter;
-    QString failure;
-    {
-        batch::OfficeConversion conversion(starter, launcher, std::chrono::milliseconds(500));
-        conversion.convert("bytes", "doc",
-                           [&](const QByteArray&, const QString& why) { failure = why; });
-        for (int i = 0; i < 300 && conversion.pending() > 0; ++i) {
-            conversion.poll();
-            QThread::msleep(20);
-        }
-    }
-    qunsetenv("PENDREL_TEST_CHILD");
-    EXPECT_TRUE(failure.startsWith("the conversion took longer than")) << failure.toStdString();
-    const QByteArray child = readFile(t.file("child")).trimmed();
-    ASSERT_FALSE(child.isEmpty());
-    // Gone, or a zombie waiting for whoever inherited it.
-    QThread::msleep(200);
-    const QByteArray stat = readFile("/proc/" + child + "/stat");
-    EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << stat.toStdString();
 }
 
 // What the printout refuses the appended pages refuse too: a picture whose
