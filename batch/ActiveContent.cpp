@@ -79,6 +79,11 @@ bool onlyNavigates(QPDFObjectHandle action, ChainLook& look) {
         return false;
     if (action.isIndirect() && !look.seen.insert(action.getObjGen()).second)
         return true;
+    // A destination ([page /XYZ left top zoom] and the like), as a document
+    // opened at its first page names it: LibreOffice writes one into every PDF.
+    if (action.isArray() && action.getArrayNItems() >= 2 && action.getArrayItem(1).isName() &&
+        (action.getArrayItem(0).isDictionary() || action.getArrayItem(0).isInteger()))
+        return true;
     if (action.isArray()) {
         for (QPDFObjectHandle item : action.aitems())
             if (!onlyNavigates(item, look))
@@ -175,8 +180,11 @@ private:
             dictionary.removeKey("/S");
         }
         for (const std::string& key : dictionary.getKeys()) {
-            if (activeKeys().count(key) > 0 || (key == "/AcroForm" && !catalog) ||
-                (stream && externalDataKeys().count(key) > 0)) {
+            if (key == "/OpenAction") {
+                // Where the document opens: only a page to show is navigation.
+                removeAction(dictionary, key);
+            } else if (activeKeys().count(key) > 0 || (key == "/AcroForm" && !catalog) ||
+                       (stream && externalDataKeys().count(key) > 0)) {
                 dictionary.removeKey(key);
                 ++removed_;
             } else if (key == "/A" || key == "/PA" || key == "/Next") {

@@ -102,11 +102,12 @@ QByteArray hostilePdf() {
     });
 }
 
-// A page with nothing active, as many writers make it: a form without fields
-// and a bookmark to its page.
+// A page with nothing active, as many writers make it: a form without fields,
+// a bookmark to its page and the page it opens at.
 QByteArray plainPdf() {
     return pdfOf({
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> /Outlines 6 0 R >>",
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> /Outlines 6 0 R"
+        " /OpenAction [3 0 R /XYZ null null 0] >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
         " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
@@ -162,7 +163,8 @@ TEST(ActiveContent, AnAppendedPdfKeepsItsPagesAndLosesAllThatRunsOrLeaves) {
     EXPECT_EQ(line["pages"].toInt(), 3);
     const QString reason = line["reason"].toString();
     EXPECT_TRUE(reason.contains("hostile.pdf: active content removed")) << reason.toStdString();
-    EXPECT_FALSE(reason.contains("plain.pdf")) << "nothing active in an empty form or a bookmark";
+    EXPECT_FALSE(reason.contains("plain.pdf"))
+        << "nothing active in an empty form, a bookmark or an opening page";
     const QString pdf = line["pdf"].toString();
 
     // The page's text, and the button's face drawn into the page.
