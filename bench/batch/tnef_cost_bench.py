@@ -74,6 +74,8 @@ def many_files(count, same_name):
 
 SHAPES = {
     "100,000 attributes": (lambda: many_attributes(100000), []),
+    # The same message listed only: what saving adds is the difference.
+    "10,000 files, list": (lambda: many_files(10000, False), []),
     "10,000 files, save": (lambda: many_files(10000, False), ["--attachments", "save"]),
     "10,000 files of one name, save": (lambda: many_files(10000, True), ["--attachments", "save"]),
 }
