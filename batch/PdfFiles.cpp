@@ -265,9 +265,13 @@ QString writeWholeFiles(const OpenFolder& folder, const QList<QString>& names,
     *failed = 0;
     if (!folder.isOpen())
         return QStringLiteral("its folder is not open");
-    // Every file is written first and all are flushed together: one flush of
-    // the file system costs what one file's flush costs, where a flush per
-    // file made ten thousand small files take minutes.
+    // A few files are flushed one by one, as a single file is. Many are
+    // written first and flushed together: one flush of the file system costs
+    // about what one file's flush costs (it also writes what other programs
+    // have pending there, which is why a few files do not take it), where a
+    // flush per file made ten thousand small files take minutes.
+    constexpr qsizetype kFlushedTogether = 8;
+    const bool together = names.size() >= kFlushedTogether;
     QList<QByteArray> temporaries;
     temporaries.reserve(names.size());
     const auto forget = [&](qsizetype renamed) {
@@ -277,14 +281,14 @@ QString writeWholeFiles(const OpenFolder& folder, const QList<QString>& names,
     };
     for (qsizetype i = 0; i < names.size(); ++i) {
         QByteArray temporary;
-        if (const int error = writeTemporary(folder, contents.value(i), false, &temporary)) {
+        if (const int error = writeTemporary(folder, contents.value(i), !together, &temporary)) {
             forget(0);
             *failed = i;
             return systemReason(error);
         }
         temporaries << temporary;
     }
-    if (!temporaries.isEmpty() && ::syncfs(folder.fd()) != 0) {
+    if (together && ::syncfs(folder.fd()) != 0) {
         const int error = errno;
         forget(0);
         return systemReason(error);

@@ -68,9 +68,9 @@ QByteArray writtenPdf(QPDF& pdf, bool deterministicId);
 // success, otherwise the reason; on failure nothing is left under either name.
 QString writeWholeFile(const OpenFolder& folder, const QString& name, const QByteArray& bytes);
 // The same for several files of one folder (names[i] holds contents[i]), all
-// flushed to the disk together before any takes its name and the folder once
-// after. On failure *failed is the index of the file that could not be
-// written, and none of the files is left.
+// flushed to the disk before any takes its name (many of them with one sync of
+// the file system) and the folder once after. On failure *failed is the index
+// of the file that could not be written, and none of the files is left.
 QString writeWholeFiles(const OpenFolder& folder, const QList<QString>& names,
                         const QList<QByteArray>& contents, qsizetype* failed);
 // The same for a path whose folder stands.

@@ -90,11 +90,13 @@ TEST(BatchPdfFiles, FilesWrittenTogetherAreAllThereOrNone) {
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), "two");
 
+    // Enough files to be flushed together.
     test::TempFolder u;
     const OpenFolder other = openFolderBelow(u.path(), {}, &reason);
-    EXPECT_NE(
-        writeWholeFiles(other, {"c.txt", QString(300, 'n'), "d.txt"}, {"1", "2", "3"}, &failed),
-        "");
+    QList<QString> names = {"c.txt", QString(300, 'n')};
+    for (int n = 0; n < 10; ++n)
+        names << QString::number(n);
+    EXPECT_NE(writeWholeFiles(other, names, QList<QByteArray>(names.size(), "x"), &failed), "");
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(QDir(u.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
