@@ -422,6 +422,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     if (stopSeen(*stop_))
         return;
     pending.notes = page.notes;
+    pending.notes << content.readerNotes;
     if (pending.original && pending.original->rebuilt)
         pending.notes << QStringLiteral("original rebuilt from the store's properties");
     for (const platform::PageFile& file : page.partlyPrinted) {
@@ -565,16 +566,20 @@ void BatchRun::finishAppended(const Appending& appending) {
 
 QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& folder,
                                   QStringList* saved) {
+    QList<QString> names;
+    QList<QByteArray> contents;
     for (qsizetype i = 0; i < pending.attachments.size(); ++i) {
-        const QString name = pending.savedNames.value(i);
-        if (name.isEmpty())
-            continue;
-        if (const QString reason = writeWholeFile(folder, name, pending.attachments[i].data);
-            !reason.isEmpty())
-            return QStringLiteral("the attachment %1 could not be saved: %2")
-                .arg(QFileInfo(pending.path).absolutePath() + QLatin1Char('/') + name, reason);
-        *saved << name;
+        if (const QString name = pending.savedNames.value(i); !name.isEmpty()) {
+            names << name;
+            contents << pending.attachments[i].data;
+        }
     }
+    qsizetype failed = 0;
+    if (const QString reason = writeWholeFiles(folder, names, contents, &failed); !reason.isEmpty())
+        return QStringLiteral("the attachment %1 could not be saved: %2")
+            .arg(QFileInfo(pending.path).absolutePath() + QLatin1Char('/') + names.value(failed),
+                 reason);
+    *saved = names;
     return {};
 }
 

@@ -61,8 +61,9 @@ QString attachmentFileName(const QString& pdfPath, const QString& attachmentName
 }
 
 QString NameReservations::reserve(const QString& path, int maxBytes) {
-    if (!taken_.contains(QFile::encodeName(path))) {
-        taken_.insert(QFile::encodeName(path));
+    const QByteArray wanted = QFile::encodeName(path);
+    if (!taken_.contains(wanted)) {
+        taken_.insert(wanted);
         return path;
     }
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -72,13 +73,18 @@ QString NameReservations::reserve(const QString& path, int maxBytes) {
     const bool typed = dot > 0 && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= 16;
     const QString extension = typed ? name.mid(dot) : QString();
     const QString stem = name.left(name.size() - extension.size());
-    for (int n = 2;; ++n) {
+    // Every number tried for this name before was taken and stays taken: the
+    // search goes on after the last one given, so a name wanted ten thousand
+    // times costs ten thousand tries, not fifty million.
+    int& next = nextNumber_[wanted + '\0' + QByteArray::number(maxBytes)];
+    for (int n = qMax(next, 2);; ++n) {
         const QString tail = QLatin1Char('-') + QString::number(n) + extension;
         // As the file system gets it: a lone surrogate is three bytes there.
         const int room = maxBytes - static_cast<int>(QFile::encodeName(tail).size());
         const QString candidate = folder + platform::cutToUtf8Bytes(stem, room) + tail;
         if (!taken_.contains(QFile::encodeName(candidate))) {
             taken_.insert(QFile::encodeName(candidate));
+            next = n + 1;
             return candidate;
         }
     }

@@ -5,6 +5,7 @@
 // is shortened before its "_N.pdf". With the tree, each store folder becomes a
 // sub-folder made safe the same way. Whatever a subject or a folder name holds,
 // the path stays inside the output folder.
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -42,6 +43,8 @@ private:
     // By the bytes the file system gets: two texts that encode alike (broken
     // UTF-16 among them) are one name.
     QSet<QByteArray> taken_;
+    // By wanted path and cap: the number the next "-N" for it starts from.
+    QHash<QByteArray, int> nextNumber_;
 };
 
 // Whether path lies below folder once "." and ".." are resolved.

@@ -228,39 +228,104 @@ QByteArray embedAttachments(const QByteArray& bytes,
     }
 }
 
-QString writeWholeFile(const OpenFolder& folder, const QString& name, const QByteArray& bytes) {
-    if (!folder.isOpen())
-        return QStringLiteral("its folder is not open");
+namespace {
+
+// Writes bytes under a new hidden temporary name in the folder, flushed to the
+// disk when flush is set; gives the error number (0 on success) and the name
+// in *temporary. On failure nothing is left.
+int writeTemporary(const OpenFolder& folder, const QByteArray& bytes, bool flush,
+                   QByteArray* temporary) {
     // The temporary name is short whatever the final one is, so a name at the
     // file system's length limit can still be written.
     static std::atomic<quint64> counter{0};
-    QByteArray temporary;
     int fd = -1;
     while (fd < 0) {
-        temporary = native(kTemporaryPrefix + QString::number(::getpid()) + QLatin1Char('-') +
-                           QString::number(++counter) + kTemporarySuffix);
+        *temporary = native(kTemporaryPrefix + QString::number(::getpid()) + QLatin1Char('-') +
+                            QString::number(++counter) + kTemporarySuffix);
         // O_EXCL: never opens what already stands there, a link included.
-        fd = ::openat(folder.fd(), temporary.constData(),
+        fd = ::openat(folder.fd(), temporary->constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return systemReason(errno);
+            return errno;
     }
     int error = platform::writeAllBytes(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && flush && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
+    if (error != 0)
+        ::unlinkat(folder.fd(), temporary->constData(), 0);
+    return error;
+}
+
+} // namespace
+
+QString writeWholeFiles(const OpenFolder& folder, const QList<QString>& names,
+                        const QList<QByteArray>& contents, qsizetype* failed) {
+    *failed = 0;
+    if (!folder.isOpen())
+        return QStringLiteral("its folder is not open");
+    // A few files are flushed one by one, as a single file is. Many are
+    // written first and flushed together: one flush of the file system costs
+    // about what one file's flush costs (it also writes what other programs
+    // have pending there, which is why a few files do not take it), where a
+    // flush per file made ten thousand small files take minutes.
+    constexpr qsizetype kFlushedTogether = 8;
+    const bool together = names.size() >= kFlushedTogether;
+    QList<QByteArray> temporaries;
+    temporaries.reserve(names.size());
+    const auto forget = [&](qsizetype renamed) {
+        for (qsizetype i = 0; i < temporaries.size(); ++i)
+            ::unlinkat(folder.fd(), (i < renamed ? native(names[i]) : temporaries[i]).constData(),
+                       0);
+    };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QByteArray temporary;
+        if (const int error = writeTemporary(folder, contents.value(i), !together, &temporary)) {
+            forget(0);
+            *failed = i;
+            return systemReason(error);
+        }
+        temporaries << temporary;
+    }
+    if (together && ::syncfs(folder.fd()) != 0) {
+        const int error = errno;
+        forget(0);
+        return systemReason(error);
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (::renameat(folder.fd(), temporaries[i].constData(), folder.fd(),
+                       native(names[i]).constData()) != 0) {
+            const int error = errno;
+            // What was renamed goes under its name, the rest under its temporary one.
+            forget(i);
+            *failed = i;
+            return systemReason(error);
+        }
+    }
+    if (!temporaries.isEmpty() && ::fsync(folder.fd()) != 0) {
+        const int error = errno;
+        forget(names.size());
+        return systemReason(error);
+    }
+    return {};
+}
+
+QString writeWholeFile(const OpenFolder& folder, const QString& name, const QByteArray& bytes) {
+    if (!folder.isOpen())
+        return QStringLiteral("its folder is not open");
+    QByteArray temporary;
+    if (const int error = writeTemporary(folder, bytes, true, &temporary))
+        return systemReason(error);
     const QByteArray target = native(name);
-    if (error == 0 &&
-        ::renameat(folder.fd(), temporary.constData(), folder.fd(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
+    if (::renameat(folder.fd(), temporary.constData(), folder.fd(), target.constData()) != 0) {
+        const int error = errno;
         // A full disk or a failing device leaves no hidden remnant behind.
         ::unlinkat(folder.fd(), temporary.constData(), 0);
         return systemReason(error);
     }
     if (::fsync(folder.fd()) != 0) {
-        error = errno;
+        const int error = errno;
         ::unlinkat(folder.fd(), target.constData(), 0);
         return systemReason(error);
     }

@@ -67,6 +67,12 @@ QByteArray writtenPdf(QPDF& pdf, bool deterministicId);
 // loss the name holds the whole file or what it held before. Returns "" on
 // success, otherwise the reason; on failure nothing is left under either name.
 QString writeWholeFile(const OpenFolder& folder, const QString& name, const QByteArray& bytes);
+// The same for several files of one folder (names[i] holds contents[i]), all
+// flushed to the disk before any takes its name (many of them with one sync of
+// the file system) and the folder once after. On failure *failed is the index
+// of the file that could not be written, and none of the files is left.
+QString writeWholeFiles(const OpenFolder& folder, const QList<QString>& names,
+                        const QList<QByteArray>& contents, qsizetype* failed);
 // The same for a path whose folder stands.
 QString writeWholeFile(const QString& path, const QByteArray& bytes);
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,10 @@ struct ItemContent {
     // The RTF body, decompressed; empty when there is none.
     QByteArray rtfBody;
     QList<AttachmentContent> attachments;
+    // A part the reader kept as it stands because what is inside it cannot be
+    // read, with the reason ("winmail.dat kept as it is: ..."), for the report
+    // to say; empty when there is none.
+    QStringList readerNotes;
     // For an item that is not a mail message: what it is ("Contact", "Appointment",
     // "Task", "Note", "Distribution list"), and its lines, which the printout's
     // header block shows instead of a message's; empty for mail.

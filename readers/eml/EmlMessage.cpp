@@ -168,15 +168,19 @@ bool isTnef(GMimePart* part, GMimeContentType* type) {
 }
 
 // The files inside a TNEF part in its place; false when the stream cannot be
-// read, and the part stays the attachment it is.
-bool unwrapTnef(const QByteArray& stream, Walk& walk) {
+// read, and the part stays the attachment it is, the reason noted: the files
+// inside it are not shown one by one.
+bool unwrapTnef(const QByteArray& stream, const QString& name, Walk& walk) {
     try {
         readers::TnefContent tnef = readers::readTnef(stream);
         walk.content->attachments << tnef.attachments;
         if (!walk.tnef)
             walk.tnef = std::move(tnef);
         return true;
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        walk.content->readerNotes << QStringLiteral("%1 kept as it is: %2")
+                                         .arg(name.isEmpty() ? QStringLiteral("winmail.dat") : name,
+                                              failure.description());
         return false;
     }
 }
@@ -245,10 +249,11 @@ void visitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
         return;
     }
     const QByteArray bytes = decodedContent(part);
-    if (isTnef(part, type) && unwrapTnef(bytes, walk))
+    const QString fileName = fromUtf8(g_mime_part_get_filename(part));
+    if (isTnef(part, type) && unwrapTnef(bytes, fileName, walk))
         return;
     mail::AttachmentContent attachment;
-    attachment.fileName = fromUtf8(g_mime_part_get_filename(part));
+    attachment.fileName = fileName;
     attachment.contentId = fromUtf8(g_mime_object_get_content_id(object));
     char* mime = g_mime_content_type_get_mime_type(type);
     attachment.mimeType = fromUtf8(mime);

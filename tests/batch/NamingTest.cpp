@@ -101,6 +101,9 @@ TEST(BatchNaming, ATakenNameGetsASuffixThatFits) {
     EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1.pdf");
     EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1-2.pdf");
     EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1-3.pdf");
+    // A suffixed name wanted as it is in between is not given twice.
+    EXPECT_EQ(names.reserve("/o/s_2_t_1-4.pdf", 248), "/o/s_2_t_1-4.pdf");
+    EXPECT_EQ(names.reserve("/o/s_2_t_1.pdf", 248), "/o/s_2_t_1-5.pdf");
     EXPECT_EQ(names.reserve("/o/sub/s_2_t_1.pdf", 248), "/o/sub/s_2_t_1.pdf");
     const QString full = "/o/" + QString(250, 'n') + ".txt"; // 254 bytes
     EXPECT_EQ(names.reserve(full, 255), full);

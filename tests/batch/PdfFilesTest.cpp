@@ -74,6 +74,33 @@ TEST(BatchPdfFiles, WritingReplacesWholeAndLeavesNoTemporary) {
     EXPECT_NE(writeWholeFile(t.file("no-such-folder/x.pdf"), "x"), "");
 }
 
+// A message's files written together: each whole under its name; when one
+// cannot take its name, none of them is left, nor a temporary.
+TEST(BatchPdfFiles, FilesWrittenTogetherAreAllThereOrNone) {
+    test::TempFolder t;
+    QString reason;
+    const OpenFolder folder = openFolderBelow(t.path(), {}, &reason);
+    ASSERT_TRUE(folder.isOpen()) << reason.toStdString();
+    qsizetype failed = -1;
+    EXPECT_EQ(writeWholeFiles(folder, {"a.txt", "b.txt", "empty"}, {"one", "two", ""}, &failed),
+              "");
+    EXPECT_EQ(QDir(t.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"a.txt", "b.txt", "empty"}));
+    QFile b(t.file("b.txt"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), "two");
+
+    // Enough files to be flushed together.
+    test::TempFolder u;
+    const OpenFolder other = openFolderBelow(u.path(), {}, &reason);
+    QList<QString> names = {"c.txt", QString(300, 'n')};
+    for (int n = 0; n < 10; ++n)
+        names << QString::number(n);
+    EXPECT_NE(writeWholeFiles(other, names, QList<QByteArray>(names.size(), "x"), &failed), "");
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(QDir(u.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
 // A write that fails half-way (here the file size limit, as a full disk would)
 // leaves neither the file nor its hidden temporary.
 TEST(BatchPdfFiles, AFailedWriteLeavesNothingBehind) {

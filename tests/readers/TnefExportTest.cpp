@@ -1,9 +1,11 @@
 // A winmail.dat message through the real pendrel-export: the files inside it are
 // saved under their own names and listed in the PDF.
+#include "TnefWriter.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -56,4 +58,48 @@ TEST(TnefExportTest, TheFilesInsideWinmailDatAreSavedAndListed) {
     EXPECT_TRUE(printed.contains(QString::fromUtf8("UmlautAnhang-äüö.txt")));
     EXPECT_TRUE(printed.contains("TBZ PARIV GmbH.jpg"));
     EXPECT_FALSE(printed.contains("winmail.dat"));
+}
+
+// Ten thousand small files of one name and an empty file come out beside the
+// PDF, each under a name of its own in the stream's order, with its bytes; a
+// stream that cannot be read is saved as the winmail.dat it is, and the report
+// says why its files are not there.
+TEST(TnefExportTest, ManyFilesOfOneNameAreSavedAndADamagedStreamSaysWhy) {
+    using namespace test::tnef;
+    test::TempFolder t;
+    constexpr int kFiles = 10000;
+    QByteArray files;
+    for (int n = 0; n < kFiles; ++n)
+        files += attachment("file.txt", "x" + QByteArray::number(n));
+    files += attachment("EMPTY.TXT", "");
+    QByteArray damaged = stream(attachment("A.TXT", "abc"));
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 1);
+    const QString many = t.write("mail/many.eml", messageWith(stream(files), "Many"));
+    const QString broken = t.write("mail/broken.eml", messageWith(damaged, "Broken"));
+
+    QProcess run;
+    run.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+              {many, broken, "--output", t.file("out"), "--attachments", "save", "--report",
+               t.file("report.csv"), "--quiet"});
+    ASSERT_TRUE(run.waitForFinished(300000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    const QDir out(t.file("out"));
+    EXPECT_EQ(out.entryList(QDir::Files).size(), kFiles + 4); // two PDFs, the empty file
+    for (int n = 0; n < kFiles; ++n) {
+        const QString name = n == 0 ? QStringLiteral("Many_1_file.txt")
+                                    : QStringLiteral("Many_1_file-%1.txt").arg(n + 1);
+        QFile file(out.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        ASSERT_EQ(file.readAll(), "x" + QByteArray::number(n)) << name.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(out.filePath("Many_1_EMPTY.TXT")).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(out.filePath("Many_1_EMPTY.TXT")));
+    QFile saved(out.filePath("Broken_2_winmail.dat"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), damaged);
+    QFile report(t.file("report.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains(
+        "winmail.dat kept as it is: a TNEF attribute fails its checksum"));
 }

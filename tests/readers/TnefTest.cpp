@@ -1,6 +1,7 @@
 // winmail.dat: the TNEF fixtures wrapped in MIME messages as mail programs
 // receive them, read by the message reader; and damaged streams, which must
 // cost neither the message nor the process.
+#include "TnefWriter.h"
 #include "platform/Failure.h"
 #include "readers/eml/EmlMessage.h"
 #include "readers/tnef/TnefStream.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace pendrel;
+using namespace pendrel::test::tnef;
 
 namespace {
 
@@ -39,12 +41,7 @@ const QByteArray kHead = "From: Ann Sender <ann@example.org>\nTo: bob@example.or
 
 // A text part and the stream beside it, as Outlook sends files to other programs.
 mail::ItemContent besideText(const QByteArray& stream) {
-    const QByteArray mail = kHead +
-                            "Subject: Files\n"
-                            "Content-Type: multipart/mixed; boundary=\"BB\"\n\n"
-                            "--BB\nContent-Type: text/plain\n\nSee the files.\n--BB\n" +
-                            tnefPart(stream) + "--BB--\n";
-    return readers::readEmlMessageData(mail, QStringLiteral("test"));
+    return readers::readEmlMessageData(messageWith(stream), QStringLiteral("test"));
 }
 
 // The stream as the message's only part: its body is the message's body.
@@ -76,50 +73,6 @@ QByteArray withChecksums(QByteArray stream) {
         at += 2;
     }
     return stream;
-}
-
-// One attribute of a stream: level, id, length, data, checksum.
-QByteArray attribute(quint8 level, quint32 id, const QByteArray& data) {
-    QByteArray bytes(1, char(level));
-    bytes += QByteArray(8, '\0');
-    qToLittleEndian(id, bytes.data() + 1);
-    qToLittleEndian(quint32(data.size()), bytes.data() + 5);
-    quint16 sum = 0;
-    for (const char c : data)
-        sum += quint8(c);
-    bytes += data + QByteArray(2, '\0');
-    qToLittleEndian(sum, bytes.data() + bytes.size() - 2);
-    return bytes;
-}
-
-QByteArray little(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-// A string property of a property list: tag, one value, its length, its bytes
-// padded to four.
-QByteArray stringProperty(quint32 tag, QByteArray value) {
-    const qsizetype length = value.size();
-    value += QByteArray((4 - length % 4) % 4, '\0');
-    return little(tag) + little(1) + little(quint32(length)) + value;
-}
-
-QByteArray unicodeProperty(quint32 tag, const QString& text) {
-    return stringProperty(
-        tag, QByteArray(reinterpret_cast<const char*>(text.utf16()), (text.size() + 1) * 2));
-}
-
-// An attachment as Outlook writes one: its rendering, short title, bytes and its
-// property list (count first).
-QByteArray attachmentAttributes(const QByteArray& title, const QByteArray& data,
-                                const QByteArray& properties = {}) {
-    QByteArray bytes = attribute(2, 0x00069002, QByteArray(14, '\0')) +
-                       attribute(2, 0x00018010, title + '\0') + attribute(2, 0x0006800F, data);
-    if (!properties.isEmpty())
-        bytes += attribute(2, 0x00069005, properties);
-    return bytes;
 }
 
 // Reads a stream that may be damaged: it either reads or fails with a reason.
@@ -170,15 +123,11 @@ TEST(TnefTest, NamesOutsideAsciiAndPictureIdsAreRead) {
 // by its name, as an attached message, not as a file of Outlook's bytes.
 TEST(TnefTest, LongUnicodeNamesShortTitlesAndAttachedMessages) {
     const QString longName = QString::fromUtf8("Grüße 😀 Überblick.txt");
-    const QByteArray message = little(2) + little(0x37050003) + little(5) +
-                               stringProperty(0x3001001E, QByteArray("Minutes\0", 8));
-    const QByteArray stream =
-        little(0x223E9F78) + QByteArray(2, '\0') +
-        attachmentAttributes("GRUE~1.TXT", "hello",
-                             little(1) + unicodeProperty(0x3707001F, longName)) +
-        attachmentAttributes("PLAN.TXT", "plan") +
-        attachmentAttributes("MINUTES", "\x78\x9F\x3E\x22", message);
-    const auto tnef = readers::readTnef(stream);
+    const QByteArray message = propertyList(
+        2, longProperty(0x37050003, 5) + stringProperty(0x3001001E, QByteArray("Minutes\0", 8)));
+    const auto tnef = readers::readTnef(stream(
+        attachment("GRUE~1.TXT", "hello", propertyList(1, unicodeProperty(0x3707001F, longName))) +
+        attachment("PLAN.TXT", "plan") + attachment("MINUTES", "\x78\x9F\x3E\x22", message)));
     ASSERT_EQ(tnef.attachments.size(), 3);
     EXPECT_EQ(tnef.attachments[0].fileName, longName);
     EXPECT_EQ(tnef.attachments[0].data, "hello");
@@ -256,4 +205,82 @@ TEST(TnefTest, HostileStreamsReadOrFailButNeverCrash) {
     ASSERT_GT(props, 0);
     qToLittleEndian<quint32>(5000, stream.data() + props + 9);
     EXPECT_THROW(readers::readTnef(withChecksums(stream)), Failure);
+}
+
+// What Debian's libytnef refused whole (a sender, subject or title past 100
+// bytes, as an Exchange X500 sender is; an empty file) is read: the files come
+// out with their names and bytes, the empty one as a file with no bytes.
+TEST(TnefTest, LongNamesAndAnEmptyFileAreRead) {
+    const QByteArray x500 = "/O=EXCHANGELABS/OU=EXCHANGE ADMINISTRATIVE GROUP (FYDIBOHF23SPDLT)"
+                            "/CN=RECIPIENTS/CN=" +
+                            QByteArray(120, 'a');
+    const QByteArray subject = "Quarterly figures " + QByteArray(300, 's');
+    const QByteArray title = QByteArray(150, 't') + ".txt";
+    const QByteArray sender = propertyList(2, stringProperty(0x0C1A001E, "Ann " + x500 + '\0') +
+                                                  stringProperty(0x0C1F001E, x500 + '\0'));
+    const QByteArray tnef =
+        stream(attribute(1, 0x00008000, little32(0x00040004) + x500 + '\0') +
+               attribute(1, 0x00018004, subject + '\0') + attribute(1, 0x00069003, sender) +
+               attachment(title, "long title") + attachment("EMPTY.TXT", ""));
+    const auto read = readers::readTnef(tnef);
+    EXPECT_EQ(read.subject, QString::fromLatin1(subject));
+    ASSERT_EQ(read.attachments.size(), 2);
+    EXPECT_EQ(read.attachments[0].fileName, QString::fromLatin1(title));
+    EXPECT_EQ(read.attachments[0].data, "long title");
+    EXPECT_EQ(read.attachments[1].fileName, "EMPTY.TXT");
+    EXPECT_TRUE(read.attachments[1].data.isEmpty());
+    EXPECT_FALSE(read.attachments[1].data.isNull()); // a file to save, not a record
+    const auto item = besideText(tnef);
+    EXPECT_EQ(namesOf(item), QStringList({QString::fromLatin1(title), "EMPTY.TXT"}));
+    EXPECT_TRUE(item.readerNotes.isEmpty());
+}
+
+// Many attributes and many files cost one pass: 100,000 renderings with
+// nothing behind them, and 10,000 files, each read whole under its name.
+TEST(TnefTest, ManyAttributesAndFilesAreRead) {
+    QByteArray renderings;
+    for (int n = 0; n < 100000; ++n)
+        renderings += attribute(2, 0x00069002, QByteArray(5, '\1'));
+    EXPECT_TRUE(readers::readTnef(stream(renderings)).attachments.isEmpty());
+
+    QByteArray files;
+    for (int n = 0; n < 10000; ++n)
+        files += attachment(QByteArray::number(n) + ".txt", "file " + QByteArray::number(n));
+    const auto read = readers::readTnef(stream(files));
+    ASSERT_EQ(read.attachments.size(), 10000);
+    for (int n = 0; n < 10000; ++n) {
+        EXPECT_EQ(read.attachments[n].fileName, QString::number(n) + ".txt");
+        EXPECT_EQ(read.attachments[n].data, "file " + QByteArray::number(n));
+    }
+}
+
+// A stream that cannot be read is refused with its reason: an attribute whose
+// length runs past the end (refused before its bytes are read), one that fails
+// its checksum, a property count its list cannot hold. The message keeps the
+// winmail.dat and notes why the files inside it are not shown.
+TEST(TnefTest, DamageIsRefusedWithItsReason) {
+    QByteArray pastEnd = stream(attribute(1, 0x00018004, "subject") + attachment("A.TXT", "abc"));
+    qToLittleEndian<quint32>(0xFFFFFFF0, pastEnd.data() + 6 + 5);
+    QByteArray badSum = stream(attachment("A.TXT", "abc"));
+    badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] ^ 1);
+    const QByteArray tooMany =
+        stream(attribute(1, 0x00069003, propertyList(1000, longProperty(0x0E080003, 1))));
+    const QList<std::pair<QByteArray, QString>> cases = {
+        {pastEnd, "TNEF attribute of 4294967280 bytes runs past the end of the stream"},
+        {badSum, "a TNEF attribute fails its checksum"},
+        {tooMany, "a TNEF property list is damaged: a property count of 1000 is more than it "
+                  "holds"}};
+    for (const auto& [damaged, reason] : cases) {
+        SCOPED_TRACE(reason.toStdString());
+        try {
+            readers::readTnef(damaged);
+            ADD_FAILURE() << "read";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(), reason);
+        }
+        const auto item = besideText(damaged);
+        ASSERT_EQ(namesOf(item), QStringList({"winmail.dat"}));
+        EXPECT_EQ(item.attachments[0].data, damaged);
+        EXPECT_EQ(item.readerNotes, QStringList({"winmail.dat kept as it is: " + reason}));
+    }
 }
