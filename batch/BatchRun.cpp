@@ -5,6 +5,7 @@
 #include "batch/PdfAssembly.h"
 #include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
+#include "batch/RunManifest.h"
 #include "batch/StablePdf.h"
 #include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
@@ -132,10 +133,29 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     stop_ = &stop;
     output_ = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     QString reason;
+    // A folder holds one run: whether this one may write there is settled
+    // before anything is written, the report included (see RunManifest.h).
+    const QJsonObject manifest = runManifest(o, QStringLiteral(PENDREL_VERSION));
+    if (QFileInfo(output_).isDir()) {
+        const OpenFolder existing = openFolderBelow(output_, {}, &reason);
+        const QString refusal =
+            existing.isOpen() ? runFolderRefusal(existing, output_, manifest, o.resume, o.overwrite)
+                              : reason;
+        if (!refusal.isEmpty()) {
+            say(QStringLiteral("pendrel-export: ") + refusal);
+            return 2;
+        }
+    }
     if (!QDir().mkpath(output_) || !openFolder({}, &reason).isOpen()) {
         say(QStringLiteral("pendrel-export: ") +
             (reason.isEmpty() ? QStringLiteral("the folder %1 cannot be made").arg(output_)
                               : reason));
+        return 1;
+    }
+    if (const QString failure = keepRunManifest(openFolder({}, &reason), manifest);
+        !failure.isEmpty()) {
+        say(QStringLiteral("pendrel-export: the record of the run cannot be written to %1: %2")
+                .arg(output_, failure));
         return 1;
     }
     // The report and any source lying in the output folder keep their names:
@@ -197,16 +217,19 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         for (std::size_t i = 0; i < source.messages.size(); ++i) {
             othersBefore(i);
             // Messages with appended pages queue theirs: a few at a time.
-            while ((!pool_->hasFreePage() || holdingTooMany() || appending_ > o.jobs) && !stop)
+            while ((!pool_->hasFreePage() || holdingTooMany() || appending_ > o.jobs) && !stop &&
+                   !batesRanOut_)
                 progress();
             if (stopSeen(stop)) {
                 interrupted = true;
                 break;
             }
+            if (batesRanOut_)
+                break;
             takeMessage(source, source.messages[i], ++lines_);
             bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
         }
-        if (interrupted)
+        if (interrupted || batesRanOut_)
             break;
         othersBefore(source.messages.size());
     }
@@ -237,6 +260,16 @@ int BatchRun::run(const std::atomic<bool>& stop) {
 
     const double seconds = clock_.elapsed() / 1000.0;
     bar_.clear();
+    if (batesRanOut_)
+        say(QStringLiteral("pendrel-export: the Bates numbers ran out: %1 is the last of %2 "
+                           "digits, so the run stopped before a PDF with a wider number; the "
+                           "PDFs written are whole. Export again into a new folder with more "
+                           "digits (--bates %3:%4:%5).")
+                .arg(o.bates->label(o.bates->last() - o.bates->start))
+                .arg(o.bates->digits)
+                .arg(o.bates->prefix)
+                .arg(o.bates->start)
+                .arg(o.bates->digits + 1));
     if (!o.quiet) {
         std::fprintf(messages_, "%s\n", qPrintable(summaryLine(counts_, seconds)));
         if (interrupted)
@@ -617,6 +650,21 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     stamps.pageNumbers = settings_.options.pageNumbers;
     stamps.bates = settings_.options.bates;
     stamps.batesOffset = firstPage;
+    if (stamps.bates) {
+        // Once a number would not fit, no later message is written either: a
+        // shorter one after it would take numbers out of the messages' order.
+        if (batesRanOut_)
+            return failed(QStringLiteral("not written: the Bates numbers ran out before it"));
+        ReportFacts counted;
+        addPdfFacts(counted, pdf);
+        if (counted.pages > 0 && !stamps.bates->fits(firstPage + counted.pages - 1)) {
+            batesRanOut_ = true;
+            return failed(QStringLiteral("not written: its last page would be %1, wider than "
+                                         "the %2 digits of --bates")
+                              .arg(stamps.bates->label(firstPage + counted.pages - 1))
+                              .arg(stamps.bates->digits));
+        }
+    }
     try {
         pdf = stablePdf(pdf, pending.metadata, embedded,
                         pending.original ? &*pending.original : nullptr, stamps);
