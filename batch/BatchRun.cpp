@@ -431,17 +431,28 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         return settleWithoutPages(number);
     }
     if (o.resume && isCompletePdf(folder, pending.name)) {
-        // The line says what the file holds, as the run that wrote it did; its
-        // pages keep their Bates numbers in the run.
-        addPdfFactsOfFile(pending.facts, folder, pending.name);
+        // The line says what the file holds, its Bates numbers as its pages show
+        // them; its pages keep their numbers in the run.
+        addPdfFactsOfFile(pending.facts, folder, pending.name, o.bates.has_value());
         const auto skipped = [this, pending](qint64 firstPage) {
-            ReportFacts facts = pending.facts;
-            if (settings_.options.bates && facts.pages > 0) {
-                facts.batesFirst = settings_.options.bates->label(firstPage);
-                facts.batesLast = settings_.options.bates->label(firstPage + facts.pages - 1);
+            const ReportFacts& facts = pending.facts;
+            const auto& bates = settings_.options.bates;
+            QString status = QStringLiteral("skipped");
+            QString reason = QStringLiteral("already complete");
+            // The run of the folder's record numbers alike; a file whose pages
+            // say otherwise (its message or one before it changed) breaks the
+            // numbering, and is said to.
+            if (bates && facts.pages > 0 &&
+                (facts.batesFirst != bates->label(firstPage) ||
+                 facts.batesLast != bates->label(firstPage + facts.pages - 1))) {
+                status = QStringLiteral("failed");
+                reason = QStringLiteral("already there with the Bates numbers %1 to %2, where "
+                                        "this run counts %3 to %4: export again into a new folder")
+                             .arg(facts.batesFirst, facts.batesLast, bates->label(firstPage),
+                                  bates->label(firstPage + facts.pages - 1));
             }
             record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-                   QStringLiteral("skipped"), QStringLiteral("already complete"), facts);
+                   status, reason, facts);
             return qint64(facts.pages);
         };
         if (o.bates)

@@ -50,12 +50,13 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
-QByteArray mbox(const QList<QByteArray>& subjects) {
+QByteArray mbox(const QList<QByteArray>& subjects, const QByteArray& firstBody = "Hello there.\n") {
     QByteArray box;
     for (const QByteArray& subject : subjects)
         box += "From ann@example.org Mon Jan  1 10:00:00 2024\n"
                "From: Ann Sender <ann@example.org>\nTo: bob@example.org\nSubject: " +
-               subject + "\nDate: Mon, 1 Jan 2024 10:00:00 +0000\n\nHello there.\n\n";
+               subject + "\nDate: Mon, 1 Jan 2024 10:00:00 +0000\n\n" +
+               (box.isEmpty() ? firstBody : QByteArray("Hello there.\n")) + "\n";
     return box;
 }
 
@@ -136,6 +137,30 @@ TEST(BatchRunFolder, AFolderHoldsOneRunUnlessOverwriteSaysSo) {
         QJsonDocument::fromJson(fileBytes(out + "/.pendrel-run.json")).object();
     EXPECT_EQ(record.value("bates").toString(), "XYZ:100:6");
     EXPECT_EQ(record.value("page_numbers").toBool(true), false);
+}
+
+// A source that changed under a resumed run (its first message now takes two
+// pages) leaves a PDF whose stamped numbers this run no longer counts: its
+// line gives the numbers its pages show, and the run fails instead of calling
+// the folder complete.
+TEST(BatchRunFolder, AResumeSaysWhereTheFoldersNumbersNoLongerAgree) {
+    test::TempFolder t;
+    const QString out = t.file("out");
+    const QStringList run = {t.file("box.mbox"), "-o",   out,        "--quiet",
+                             "--bates",          "ACME", "--report", t.file("r.csv")};
+    t.write("box.mbox", mbox({"One", "Two"}));
+    ASSERT_EQ(runExport(run).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(out + "/One_1.pdf"));
+    t.write("box.mbox", mbox({"One", "Two"}, QByteArray("A line.\n").repeated(150)));
+    const Outcome resumed = runExport(run + QStringList{"--resume"});
+    EXPECT_EQ(resumed.exitCode, 1);
+    const QString report = QString::fromUtf8(fileBytes(t.file("r.csv")));
+    EXPECT_TRUE(report.contains(",exported,")) << report.toStdString();
+    EXPECT_FALSE(report.contains(",ACME000001,ACME000001,1,")) << report.toStdString();
+    EXPECT_TRUE(report.contains("failed,\"already there with the Bates numbers ACME000002 to "
+                                "ACME000002, where this run counts ACME00000"))
+        << report.toStdString();
+    EXPECT_TRUE(pdfText(out + "/Two_2.pdf").contains("ACME000002"));
 }
 
 // A number that would not fit DIGITS stops the run before the PDF that would
