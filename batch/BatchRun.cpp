@@ -136,6 +136,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     // A folder holds one run: whether this one may write there is settled
     // before anything is written, the report included (see RunManifest.h).
     const QJsonObject manifest = runManifest(o, QStringLiteral(PENDREL_VERSION));
+    QJsonObject kept = manifest;
     if (QFileInfo(output_).isDir()) {
         const OpenFolder existing = openFolderBelow(output_, {}, &reason);
         const QString refusal =
@@ -145,6 +146,9 @@ int BatchRun::run(const std::atomic<bool>& stop) {
             say(QStringLiteral("pendrel-export: ") + refusal);
             return 2;
         }
+        if (o.overwrite && existing.isOpen() &&
+            !runFolderRefusal(existing, output_, manifest, false, false).isEmpty())
+            kept[QLatin1String(kOverwritingKey)] = true;
     }
     if (!QDir().mkpath(output_) || !openFolder({}, &reason).isOpen()) {
         say(QStringLiteral("pendrel-export: ") +
@@ -152,7 +156,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
                               : reason));
         return 1;
     }
-    if (const QString failure = keepRunManifest(openFolder({}, &reason), manifest);
+    if (const QString failure = keepRunManifest(openFolder({}, &reason), kept);
         !failure.isEmpty()) {
         say(QStringLiteral("pendrel-export: the record of the run cannot be written to %1: %2")
                 .arg(output_, failure));
@@ -257,6 +261,14 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     office_.reset();
     pool_.reset();
     report_->finish();
+    // Every message of the run took its name: no file of the run before it
+    // stands under one, and the folder is this run's alone.
+    if (kept != manifest && counts_.failed == 0 && !interrupted && !batesRanOut_) {
+        if (const QString failure = keepRunManifest(openFolder({}, &reason), manifest);
+            !failure.isEmpty())
+            say(QStringLiteral("pendrel-export: the record of the run cannot be written to %1: %2")
+                    .arg(output_, failure));
+    }
 
     const double seconds = clock_.elapsed() / 1000.0;
     bar_.clear();

@@ -228,6 +228,11 @@ QString runFolderRefusal(const OpenFolder& folder, const QString& folderName,
     QString why;
     switch (readManifest(folder, &there, &why)) {
     case Recorded::Read: {
+        if (there.value(QLatin1String(kOverwritingKey)).toBool())
+            return QStringLiteral("%1 holds a run with --overwrite that did not finish: files of "
+                                  "the run before it may still stand there; run it again with "
+                                  "--overwrite (or give another folder)")
+                .arg(folderName);
         const QStringList differing = differingOptions(there, now);
         if (differing.isEmpty())
             return {};

@@ -26,6 +26,11 @@ struct Options;
 // attachments).
 inline constexpr char kRunManifestName[] = ".pendrel-run.json";
 
+// Set in the record while a run with --overwrite replaces another run's files:
+// until it has exported every message, a PDF of the other run may still stand
+// under a name of this one, and --resume would take it for this run's.
+inline constexpr char kOverwritingKey[] = "overwriting";
+
 // This run's record; no time and nothing of the machine but the zone that
 // --timezone local prints by.
 QJsonObject runManifest(const Options& options, const QString& version);

@@ -60,7 +60,7 @@ QStringList filesBelow(const QString& folder) {
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         if (const QString file = QDir(folder).relativeFilePath(it.next());
-            file != ".pendrel-run.json")
+            QFileInfo(file).fileName() != ".pendrel-run.json")
             files << file;
     files.sort();
     return files;
@@ -627,7 +627,7 @@ TEST(BatchCommandLine, AFullDiskFailsEachMessageThatDoesNotFitAndLeavesNothingHa
     // and checks each PDF before it ends.
     const QString script = R"(mount -t tmpfs -o size=96k none "$0" || exit 99
 "$@"; status=$?
-ls -A "$0"
+ls -A "$0" | grep -vx '.pendrel-run.json'
 for f in "$0"/*.pdf; do qpdf --check "$f" >/dev/null 2>&1 || echo "BROKEN $f"; done
 exit $status)";
     QProcess process;

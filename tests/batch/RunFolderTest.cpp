@@ -128,15 +128,25 @@ TEST(BatchRunFolder, AFolderHoldsOneRunUnlessOverwriteSaysSo) {
     EXPECT_TRUE(pdfText(out + "/Three_3.pdf").contains("ACME000003"));
     EXPECT_TRUE(report.contains(",ACME000003,ACME000003,3,")) << report.toStdString();
 
-    // --overwrite takes the folder over: every PDF and the record are the new run's.
-    ASSERT_EQ(runExport({box, "-o", out, "--quiet", "--bates", "XYZ:100", "--overwrite"}).exitCode,
-              0);
+    // An --overwrite that does not finish (here a source fails) leaves the folder
+    // marked: the other run's files may still stand under this run's names, so
+    // --resume would take them for its own. Once one finishes, every PDF and the
+    // record are the new run's.
+    const QStringList xyz = {box, "-o", out, "--quiet", "--bates", "XYZ:100"};
+    EXPECT_EQ(runExport(xyz + QStringList{t.file("missing.mbox"), "--overwrite"}).exitCode, 1);
+    const Outcome unfinished = runExport(xyz + QStringList{t.file("missing.mbox"), "--resume"});
+    EXPECT_EQ(unfinished.exitCode, 2);
+    EXPECT_TRUE(unfinished.err.contains("--overwrite that did not finish"))
+        << unfinished.err.toStdString();
+    ASSERT_EQ(runExport(xyz + QStringList{"--overwrite"}).exitCode, 0);
     EXPECT_TRUE(pdfText(out + "/One_1.pdf").contains("XYZ000100"));
     EXPECT_FALSE(pdfText(out + "/Three_3.pdf").contains("Page 1 of 1"));
     const QJsonObject record =
         QJsonDocument::fromJson(fileBytes(out + "/.pendrel-run.json")).object();
     EXPECT_EQ(record.value("bates").toString(), "XYZ:100:6");
     EXPECT_EQ(record.value("page_numbers").toBool(true), false);
+    EXPECT_FALSE(record.contains("overwriting"));
+    EXPECT_EQ(runExport(xyz + QStringList{"--resume"}).exitCode, 0);
 }
 
 // A source that changed under a resumed run (its first message now takes two
