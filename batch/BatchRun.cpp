@@ -5,6 +5,7 @@
 #include "batch/PdfAssembly.h"
 #include "batch/QuietHelperProcesses.h"
 #include "batch/Report.h"
+#include "batch/RunManifest.h"
 #include "batch/StablePdf.h"
 #include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
@@ -132,10 +133,33 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     stop_ = &stop;
     output_ = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     QString reason;
+    // A folder holds one run: whether this one may write there is settled
+    // before anything is written, the report included (see RunManifest.h).
+    const QJsonObject manifest = runManifest(o, QStringLiteral(PENDREL_VERSION));
+    QJsonObject kept = manifest;
+    if (QFileInfo(output_).isDir()) {
+        const OpenFolder existing = openFolderBelow(output_, {}, &reason);
+        const QString refusal =
+            existing.isOpen() ? runFolderRefusal(existing, output_, manifest, o.resume, o.overwrite)
+                              : reason;
+        if (!refusal.isEmpty()) {
+            say(QStringLiteral("pendrel-export: ") + refusal);
+            return 2;
+        }
+        if (o.overwrite && existing.isOpen() &&
+            !runFolderRefusal(existing, output_, manifest, false, false).isEmpty())
+            kept[QLatin1String(kOverwritingKey)] = true;
+    }
     if (!QDir().mkpath(output_) || !openFolder({}, &reason).isOpen()) {
         say(QStringLiteral("pendrel-export: ") +
             (reason.isEmpty() ? QStringLiteral("the folder %1 cannot be made").arg(output_)
                               : reason));
+        return 1;
+    }
+    if (const QString failure = keepRunManifest(openFolder({}, &reason), kept);
+        !failure.isEmpty()) {
+        say(QStringLiteral("pendrel-export: the record of the run cannot be written to %1: %2")
+                .arg(output_, failure));
         return 1;
     }
     // The report and any source lying in the output folder keep their names:
@@ -197,16 +221,19 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         for (std::size_t i = 0; i < source.messages.size(); ++i) {
             othersBefore(i);
             // Messages with appended pages queue theirs: a few at a time.
-            while ((!pool_->hasFreePage() || holdingTooMany() || appending_ > o.jobs) && !stop)
+            while ((!pool_->hasFreePage() || holdingTooMany() || appending_ > o.jobs) && !stop &&
+                   !batesRanOut_)
                 progress();
             if (stopSeen(stop)) {
                 interrupted = true;
                 break;
             }
+            if (batesRanOut_)
+                break;
             takeMessage(source, source.messages[i], ++lines_);
             bar_.update(counts_, total_, clock_.elapsed() / 1000.0);
         }
-        if (interrupted)
+        if (interrupted || batesRanOut_)
             break;
         othersBefore(source.messages.size());
     }
@@ -234,9 +261,27 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     office_.reset();
     pool_.reset();
     report_->finish();
+    // Every message of the run took its name: no file of the run before it
+    // stands under one, and the folder is this run's alone.
+    if (kept != manifest && counts_.failed == 0 && !interrupted && !batesRanOut_) {
+        if (const QString failure = keepRunManifest(openFolder({}, &reason), manifest);
+            !failure.isEmpty())
+            say(QStringLiteral("pendrel-export: the record of the run cannot be written to %1: %2")
+                    .arg(output_, failure));
+    }
 
     const double seconds = clock_.elapsed() / 1000.0;
     bar_.clear();
+    if (batesRanOut_)
+        say(QStringLiteral("pendrel-export: the Bates numbers ran out: %1 is the last of %2 "
+                           "digits, so the run stopped before a PDF with a wider number; the "
+                           "PDFs written are whole. Export again into a new folder with more "
+                           "digits (--bates %3:%4:%5).")
+                .arg(o.bates->label(o.bates->last() - o.bates->start))
+                .arg(o.bates->digits)
+                .arg(o.bates->prefix)
+                .arg(o.bates->start)
+                .arg(o.bates->digits + 1));
     if (!o.quiet) {
         std::fprintf(messages_, "%s\n", qPrintable(summaryLine(counts_, seconds)));
         if (interrupted)
@@ -398,17 +443,28 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         return settleWithoutPages(number);
     }
     if (o.resume && isCompletePdf(folder, pending.name)) {
-        // The line says what the file holds, as the run that wrote it did; its
-        // pages keep their Bates numbers in the run.
-        addPdfFactsOfFile(pending.facts, folder, pending.name);
+        // The line says what the file holds, its Bates numbers as its pages show
+        // them; its pages keep their numbers in the run.
+        addPdfFactsOfFile(pending.facts, folder, pending.name, o.bates.has_value());
         const auto skipped = [this, pending](qint64 firstPage) {
-            ReportFacts facts = pending.facts;
-            if (settings_.options.bates && facts.pages > 0) {
-                facts.batesFirst = settings_.options.bates->label(firstPage);
-                facts.batesLast = settings_.options.bates->label(firstPage + facts.pages - 1);
+            const ReportFacts& facts = pending.facts;
+            const auto& bates = settings_.options.bates;
+            QString status = QStringLiteral("skipped");
+            QString reason = QStringLiteral("already complete");
+            // The run of the folder's record numbers alike; a file whose pages
+            // say otherwise (its message or one before it changed) breaks the
+            // numbering, and is said to.
+            if (bates && facts.pages > 0 &&
+                (facts.batesFirst != bates->label(firstPage) ||
+                 facts.batesLast != bates->label(firstPage + facts.pages - 1))) {
+                status = QStringLiteral("failed");
+                reason = QStringLiteral("already there with the Bates numbers %1 to %2, where "
+                                        "this run counts %3 to %4: export again into a new folder")
+                             .arg(facts.batesFirst, facts.batesLast, bates->label(firstPage),
+                                  bates->label(firstPage + facts.pages - 1));
             }
             record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-                   QStringLiteral("skipped"), QStringLiteral("already complete"), facts);
+                   status, reason, facts);
             return qint64(facts.pages);
         };
         if (o.bates)
@@ -622,6 +678,21 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     stamps.pageNumbers = settings_.options.pageNumbers;
     stamps.bates = settings_.options.bates;
     stamps.batesOffset = firstPage;
+    if (stamps.bates) {
+        // Once a number would not fit, no later message is written either: a
+        // shorter one after it would take numbers out of the messages' order.
+        if (batesRanOut_)
+            return failed(QStringLiteral("not written: the Bates numbers ran out before it"));
+        ReportFacts counted;
+        addPdfFacts(counted, pdf);
+        if (counted.pages > 0 && !stamps.bates->fits(firstPage + counted.pages - 1)) {
+            batesRanOut_ = true;
+            return failed(QStringLiteral("not written: its last page would be %1, wider than "
+                                         "the %2 digits of --bates")
+                              .arg(stamps.bates->label(firstPage + counted.pages - 1))
+                              .arg(stamps.bates->digits));
+        }
+    }
     try {
         pdf = stablePdf(pdf, pending.metadata, embedded,
                         pending.original ? &*pending.original : nullptr, stamps);

@@ -110,6 +110,9 @@ private:
     Duplicates duplicates_;
     // With Bates numbers, messages are finished in their order (see MessageOrder.h).
     MessageOrder order_;
+    // A PDF's Bates numbers would have outgrown their digits: nothing more is
+    // started or written.
+    bool batesRanOut_ = false;
     QSet<QString> preparedFolders_;
 };
 

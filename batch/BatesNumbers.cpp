@@ -14,6 +14,17 @@ QString BatesNumbering::label(qint64 offset) const {
     return prefix + QStringLiteral("%1").arg(start + offset, digits, 10, QLatin1Char('0'));
 }
 
+qint64 BatesNumbering::last() const {
+    qint64 widest = 9;
+    for (int i = 1; i < digits; ++i)
+        widest = widest * 10 + 9;
+    return widest;
+}
+
+bool BatesNumbering::fits(qint64 offset) const {
+    return offset >= 0 && offset <= last() - start;
+}
+
 ParsedBates parseBates(const QString& value) {
     ParsedBates parsed;
     const QStringList parts = value.split(QLatin1Char(':'));
@@ -44,6 +55,11 @@ ParsedBates parseBates(const QString& value) {
             return refuse(
                 QStringLiteral("DIGITS from 1 to %1, not \"%2\"").arg(kMaxDigits).arg(parts[2]));
     }
+    // Known before anything is read: the very first page would not fit.
+    if (numbering.start > numbering.last())
+        return refuse(QStringLiteral("with a START of at most DIGITS digits: %1 has more than %2")
+                          .arg(numbering.start)
+                          .arg(numbering.digits));
     parsed.numbering = numbering;
     return parsed;
 }

@@ -15,8 +15,16 @@ struct BatesNumbering {
     int digits = 6;
 
     // The label of the page `offset` pages after the first of the run. A count
-    // wider than `digits` is written whole, never cut.
+    // wider than `digits` is written whole, never cut; a run never stamps one
+    // (see fits()).
     QString label(qint64 offset) const;
+    // Whether the page `offset` pages after the first has a count of at most
+    // `digits` digits. A run stops before it writes a PDF with a wider one: a
+    // numbering that changes its width half-way no longer sorts as it counts,
+    // and one cut short would repeat numbers.
+    bool fits(qint64 offset) const;
+    // The widest count: 999 for 3 digits.
+    qint64 last() const;
 };
 
 struct ParsedBates {

@@ -21,7 +21,7 @@ const QList<KnownOption>& knownOptions() {
         {{"find"}, "TEXT"},        {{"dedup"}, {}},          {{"shard"}, "K/N"},
         {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
-        {{"version"}, {}},
+        {{"version"}, {}},         {{"overwrite"}, {}},
     };
     return options;
 }
@@ -77,6 +77,7 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     o.sources = parser.positionalArguments();
     o.tree = has("tree");
     o.resume = has("resume");
+    o.overwrite = has("overwrite");
     o.embedOriginal = has("embed-original");
     o.pageNumbers = has("page-numbers");
     o.dedup = has("dedup");
@@ -170,6 +171,10 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
         error = QStringLiteral("no source given");
     else if (o.output.isEmpty())
         error = QStringLiteral("no output folder given (--output DIR)");
+    else if (o.resume && o.overwrite)
+        // --resume keeps the PDFs there; --overwrite writes them again.
+        error = QStringLiteral("--resume keeps the PDFs already there and --overwrite writes "
+                               "them again: give one of them");
     else if (o.bates && o.shardCount > 1)
         // A shard cannot know the pages of the messages of the other shards.
         error = QStringLiteral("--bates numbers the whole run's pages in one run; it cannot be "
@@ -189,7 +194,8 @@ QString helpText() {
         "Options:\n"
         "  -o, --output DIR         folder for the PDFs (made when missing)\n"
         "      --tree               mirror the folders below DIR (archive/Inbox/...)\n"
-        "      --resume             skip messages whose PDF is already complete\n"
+        "      --resume             go on with DIR's run (same options): skip whole PDFs\n"
+        "      --overwrite          DIR may hold another run: write this one's over it\n"
         "      --attachments MODE   list: name them in the header block (default)\n"
         "                           embed: also inside the PDF; save: also beside it\n"
         "                           append: as pages after the message, else embedded\n"
@@ -208,16 +214,15 @@ QString helpText() {
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --progress           without a terminal, a line for each tenth of the run\n"
-        "      --report FILE        a CSV line (JSON Lines for FILE.jsonl, - for standard\n"
-        "                           output) per item: source, folder, subject, pdf,\n"
-        "                           status (exported, skipped, left out, failed), reason,\n"
-        "                           the message's id, date, from, to, the PDF's pages, ...\n"
+        "      --report FILE        a CSV line per item (FILE.jsonl: JSON Lines; -: standard\n"
+        "                           output): source, folder, subject, pdf, status (exported,\n"
+        "                           skipped, left out, failed), reason, message id, date, ...\n"
         "      --merge-reports      merge the reports of a run's shards in run order\n"
         "  -h, --help, --version    this text; the versions of the program and libraries\n"
         "\n"
         "Ctrl+C (or SIGTERM) finishes the PDFs being written; --resume goes on.\n"
-        "Exit status: 0 when nothing failed, 1 when some item or source failed, 130\n"
-        "(Ctrl+C) or 143 (SIGTERM) when a signal stopped the run, 2 for bad usage.\n");
+        "Exit status: 0 nothing failed; 1 an item failed or Bates numbers ran out;\n"
+        "130/143 stopped by Ctrl+C/SIGTERM; 2 bad usage or DIR holds another run.\n");
 }
 
 } // namespace pendrel::batch

@@ -17,6 +17,9 @@ struct Options {
     QString output;
     bool tree = false;
     bool resume = false;
+    // The output folder may hold another run's files: this run's replace those
+    // of the same names, and its record replaces that run's.
+    bool overwrite = false;
     AttachmentMode attachments = AttachmentMode::List;
     // The message each PDF was printed from, embedded in it as its source.
     bool embedOriginal = false;

@@ -1,5 +1,7 @@
 #include "batch/Report.h"
 
+#include "batch/Progress.h"
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,13 +10,17 @@
 
 namespace pendrel::batch {
 
-QString csvField(const QString& text) {
+QString csvField(const QString& raw) {
+    // Control characters are shown as the terminal shows them: a report opened
+    // in a terminal, or written to one with "--report -", obeys no escape
+    // sequence of a subject, and every record is one line.
+    const QString text = terminalText(raw);
     // A cell that a spreadsheet would read as a formula is kept as text: a
     // single quote before it, and the cell quoted.
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    // (A tab or a carriage return, which would start one too, is escaped.)
+    static const QString formulaStarts = QStringLiteral("=+-@");
     const bool formula = !text.isEmpty() && formulaStarts.contains(text.front());
-    if (!formula && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    if (!formula && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')))
         return text;
     return QLatin1Char('"') + (formula ? QStringLiteral("'") : QString()) +
            QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');

@@ -26,9 +26,10 @@ struct ReportLine {
     QString id = {};
 };
 
-// One CSV field: quoted when it holds a comma, a quote or a line break. A field
-// that begins with = + - @, a tab or a carriage return (a formula to a
-// spreadsheet) gets a single quote before it and is quoted.
+// One CSV field: control characters (line breaks, escape sequences) and the
+// other characters terminalText() shows escaped shown so ("\x1B"), then quoted
+// when it holds a comma or a quote. A field that begins with = + - @ (a
+// formula to a spreadsheet) gets a single quote before it and is quoted.
 QString csvField(const QString& text);
 
 class Report {

@@ -44,9 +44,14 @@ ReportFacts messageFacts(const mail::ItemContent& content, const PdfMetadata& me
 // bytes are not a readable PDF.
 void addPdfFacts(ReportFacts& facts, const QByteArray& pdf);
 
+// The Bates numbers stamped on the PDF's first and last page (see
+// PageStamps.h), "" for a page without one.
+void addStampedBates(ReportFacts& facts, const QByteArray& pdf);
+
 // The same for a PDF already in the folder (a skipped one), read without
 // following a link standing under its name; nothing is added when it cannot
-// be read.
-void addPdfFactsOfFile(ReportFacts& facts, const OpenFolder& folder, const QString& name);
+// be read. bates: its Bates numbers as well, as its pages show them.
+void addPdfFactsOfFile(ReportFacts& facts, const OpenFolder& folder, const QString& name,
+                       bool bates = false);
 
 } // namespace pendrel::batch

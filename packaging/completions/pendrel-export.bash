@@ -23,7 +23,7 @@ _pendrel_export()
             return
             ;;
         --attachments)
-            COMPREPLY=($(compgen -W 'list embed save' -- "$cur"))
+            COMPREPLY=($(compgen -W 'list embed save append' -- "$cur"))
             return
             ;;
         --items)
@@ -47,7 +47,7 @@ _pendrel_export()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--output --tree --resume --attachments
+        COMPREPLY=($(compgen -W '--output --tree --resume --overwrite --attachments
             --embed-original --items --timezone --page-numbers --bates --folder
             --since --until --find --dedup --shard --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))

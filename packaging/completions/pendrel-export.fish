@@ -13,8 +13,9 @@ set -l c complete -c pendrel-export
 $c -F
 $c -s o -l output -r -a '(__fish_complete_directories)' -d 'Folder for the PDFs'
 $c -l tree -d 'Mirror the folders below the output folder'
-$c -l resume -d 'Skip messages whose PDF is already complete'
-$c -l attachments -x -a 'list\t"Name them in the header block" embed\t"Also put them inside the PDF" save\t"Also write them beside the PDF"' -d 'What becomes of attachments'
+$c -l resume -d 'Go on with the run in the output folder: skip complete PDFs'
+$c -l overwrite -d 'The output folder may hold another run: write this one over it'
+$c -l attachments -x -a 'list\t"Name them in the header block" embed\t"Also put them inside the PDF" save\t"Also write them beside the PDF" append\t"As pages after the message, else embedded"' -d 'What becomes of attachments'
 $c -l embed-original -d 'Also put the message itself inside the PDF'
 $c -l items -x -a 'mail\t"Mail only" all\t"Contacts, appointments, ... too"' -d 'Which items become PDFs'
 $c -l timezone -x -a '(__pendrel_export_zones)' -d 'The clock the Sent time is printed by'

@@ -54,12 +54,14 @@ Outcome runExport(const QStringList& arguments, const QString& machineZone = {})
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// Every file below a folder, by its path relative to it.
+// Every file below a folder but the run's record, by its path relative to it.
 QStringList filesBelow(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
+        if (const QString file = QDir(folder).relativeFilePath(it.next());
+            QFileInfo(file).fileName() != ".pendrel-run.json")
+            files << file;
     files.sort();
     return files;
 }
@@ -625,7 +627,7 @@ TEST(BatchCommandLine, AFullDiskFailsEachMessageThatDoesNotFitAndLeavesNothingHa
     // and checks each PDF before it ends.
     const QString script = R"(mount -t tmpfs -o size=96k none "$0" || exit 99
 "$@"; status=$?
-ls -A "$0"
+ls -A "$0" | grep -vx '.pendrel-run.json'
 for f in "$0"/*.pdf; do qpdf --check "$f" >/dev/null 2>&1 || echo "BROKEN $f"; done
 exit $status)";
     QProcess process;
@@ -1059,7 +1061,7 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
                                                     << "embed"
                                                     << "--embed-original"
                                                     << "--page-numbers"
-                                                    << "--bates=DOC-:990:3"
+                                                    << "--bates=DOC-:990:4"
                                                     << "--quiet";
 
     runExport(QStringList(common) << "--jobs"
@@ -1116,7 +1118,7 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
     EXPECT_GT(exported, 0); // the resume exported the rest
 
     // Bates numbers run on from message to message in the report's order, one
-    // per page, a count wider than its digits written whole; each page carries its own.
+    // per page; each page carries its own.
     qint64 next = 990;
     QString firstPdf;
     QString secondPage;
@@ -1126,13 +1128,13 @@ TEST(BatchCommandLine, TheSameSourcesGiveTheSameBytesWhateverTheJobsAndAfterARes
             EXPECT_EQ(line.value(14), "");
             continue;
         }
-        EXPECT_EQ(line.value(14), QStringLiteral("DOC-%1").arg(next, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(line.value(14), QStringLiteral("DOC-%1").arg(next, 4, 10, QLatin1Char('0')));
         if (firstPdf.isEmpty() && pages > 1) {
             firstPdf = line.value(3);
-            secondPage = QStringLiteral("DOC-%1").arg(next + 1, 3, 10, QLatin1Char('0'));
+            secondPage = QStringLiteral("DOC-%1").arg(next + 1, 4, 10, QLatin1Char('0'));
         }
         next += pages;
-        EXPECT_EQ(line.value(15), QStringLiteral("DOC-%1").arg(next - 1, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(line.value(15), QStringLiteral("DOC-%1").arg(next - 1, 4, 10, QLatin1Char('0')));
     }
     EXPECT_GT(next, 1000);
     ASSERT_FALSE(firstPdf.isEmpty());

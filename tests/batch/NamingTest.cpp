@@ -151,6 +151,8 @@ TEST(BatchOptions, ReadsEveryOption) {
     };
     EXPECT_EQ(bates("ACME").label(0), "ACME000001");
     EXPECT_EQ(bates("ACME:7:2").label(94), "ACME101");
+    EXPECT_TRUE(bates("ACME:7:2").fits(92)); // ACME99
+    EXPECT_FALSE(bates("ACME:7:2").fits(93));
     EXPECT_EQ(bates("").label(0), "000001");
     EXPECT_EQ(bates("X (1) \\:0").label(0), "X (1) \\000000");
 
@@ -197,6 +199,8 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
                                     {"a.pst", "-o", "out", "--bates", "A:-1"},
                                     {"a.pst", "-o", "out", "--bates", "A:1:0"},
                                     {"a.pst", "-o", "out", "--bates", "Ä"},
+                                    {"a.pst", "-o", "out", "--bates", "A:1000:3"},
+                                    {"a.pst", "-o", "out", "--resume", "--overwrite"},
                                     {"a.pst", "-o", "out", "--shard", "4/3"},
                                     {"a.pst", "-o", "out", "--shard", "0/3"},
                                     {"a.pst", "-o", "out", "--shard", "3"},
@@ -252,16 +256,19 @@ TEST(BatchProgress, ShowsCountRateAndTimeLeft) {
     EXPECT_TRUE(progressLine({}, 0, 0).contains("0/0 100%"));
 }
 
-TEST(BatchReport, QuotesFieldsThatWouldBreakALineOrRunAsAFormula) {
+TEST(BatchReport, QuotesFieldsThatWouldRunAsAFormulaAndEscapesControlCharacters) {
     EXPECT_EQ(csvField("plain"), "plain");
     EXPECT_EQ(csvField("a,b"), "\"a,b\"");
     EXPECT_EQ(csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+    // Every record is one line, and a terminal shows a subject's escapes.
+    EXPECT_EQ(csvField("two\r\nlines"), "two\\x0D\\x0Alines");
+    EXPECT_EQ(csvField("\x1B]0;title\x07, \x1B[31mred"), "\"\\x1B]0;title\\x07, \\x1B[31mred\"");
     EXPECT_EQ(csvField("=1+2"), "\"'=1+2\"");
     EXPECT_EQ(csvField("=HYPERLINK(\"http://x\",\"y\")"),
               "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
-    for (const char* start : {"+1", "-1", "@SUM(A1)", "\tx", "\rx"})
+    for (const char* start : {"+1", "-1", "@SUM(A1)"})
         EXPECT_EQ(csvField(start), "\"'" + QString(start) + "\"") << start;
+    EXPECT_EQ(csvField("\t=1+2"), "\\x09=1+2");
     EXPECT_EQ(csvField("a=b"), "a=b");
 }
 
