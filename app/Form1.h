@@ -75,6 +75,10 @@ public:
     void PushButton1_Click() { commands_.PushButton1_Click(); }
     void PushButton2_Click() { commands_.PushButton2_Click(); }
     void PushButton3_Click() { export_->PushButton3_Click(); }
+    // Ends the running "Start Exporting Checked Items To PDF" after the message
+    // being printed (see OutlookItemExport::stop).
+    void stopExport() { export_->stop(); }
+    bool isExporting() const { return export_->isRunning(); }
     void PushButton4_Click();
     void PushButton5_Click() { commands_.PushButton5_Click(); }
     void PushButton6_Click() { commands_.PushButton6_Click(); }

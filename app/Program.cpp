@@ -20,7 +20,8 @@ QString folderOrOwn(const QString& programFolder) {
 } // namespace
 
 Program::Program(const QString& programFolder)
-    : pdfWriter_(registry_, ui_), printers_(registry_, pdfWriter_, printerSystem_),
+    : clock_(terminationSignals_), pdfWriter_(registry_, ui_),
+      printers_(registry_, pdfWriter_, printerSystem_),
       errors_(ui_), ctx_{ui_,
                          clock_,
                          events_,
@@ -51,6 +52,9 @@ void Program::endForSignal(int signal) {
         return;
     ending_ = true;
     exitCode_ = 128 + signal;
+    // The main window's export ends after the message being printed and gives the
+    // printer back (the signal may have cut its pause short: see SignalAwareClock).
+    window_.stopExport();
     // The windows close from the top, as a user would close them: the Outlook
     // Express window runs its clean-up and ends its commands (an export gives the
     // printer back, a conversion deletes what it wrote). A box that a command shows
@@ -65,7 +69,8 @@ void Program::endForSignal(int signal) {
                 break;
             modal->close();
         }
-        if (!window_.findChildren<Form2*>(Qt::FindDirectChildrenOnly).isEmpty())
+        if (!window_.findChildren<Form2*>(Qt::FindDirectChildrenOnly).isEmpty() ||
+            window_.isExporting())
             return;
         wait->stop();
         window_.close();

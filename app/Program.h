@@ -2,6 +2,7 @@
 // The program as it starts: the real platform services, the settings, the
 // application context and the main window, wired together once.
 #include "app/Form1.h"
+#include "app/SignalAwareClock.h"
 #include "app/TerminationSignals.h"
 #include "core/AppContext.h"
 #include "platform/Clock.h"
@@ -32,8 +33,11 @@ public:
     Form1& mainWindow() { return window_; }
 
 private:
+    // First: the clock's pauses listen to it, and a signal during the start is
+    // kept for the event loop.
+    TerminationSignals terminationSignals_;
     platform::QtUserInterface ui_;
-    platform::SystemClock clock_;
+    SignalAwareClock clock_;
     platform::QtEventPump events_;
     platform::StandardRandom random_;
     platform::DesktopShell shell_;
@@ -47,7 +51,6 @@ private:
     core::ErrorReport errors_;
     core::AppContext ctx_;
     Form1 window_;
-    TerminationSignals terminationSignals_;
     int exitCode_ = 0;
     bool ending_ = false; // a signal is closing the windows
     bool ended_ = false;  // the main window has closed

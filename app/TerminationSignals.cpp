@@ -1,9 +1,12 @@
 #include "app/TerminationSignals.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pendrel::app {
@@ -49,6 +52,33 @@ TerminationSignals::~TerminationSignals() {
     for (const int fd : pipe_)
         if (fd >= 0)
             ::close(fd);
+}
+
+bool TerminationSignals::waitFor(std::chrono::milliseconds timeout) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point deadline = Steady::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
+        if (left <= 0)
+            return false;
+        if (pipe_[0] < 0) {
+            std::this_thread::sleep_until(deadline);
+            return false;
+        }
+        pollfd readable = {pipe_[0], POLLIN, 0};
+        const int ready =
+            ::poll(&readable, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+        if (ready > 0) {
+            readPipe();
+            return true;
+        }
+        // Interrupted, most often by the very signal the pipe now holds: look again.
+        if (ready < 0 && errno != EINTR) {
+            std::this_thread::sleep_until(deadline);
+            return false;
+        }
+    }
 }
 
 void TerminationSignals::readPipe() {

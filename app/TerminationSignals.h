@@ -4,6 +4,7 @@
 // signal's number into a pipe, and the event loop hears it from there and can
 // end the program the way closing its windows does.
 #include <QObject>
+#include <chrono>
 
 class QSocketNotifier;
 
@@ -17,6 +18,12 @@ public:
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // Blocks the calling (window) thread until a termination signal comes or the
+    // timeout has passed, without letting window events run; a signal that came
+    // is handled (received() emitted) before it returns. True when one came. With
+    // no pipe it only sleeps.
+    bool waitFor(std::chrono::milliseconds timeout);
 
 signals:
     void received(int signal);

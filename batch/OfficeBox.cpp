@@ -23,7 +23,16 @@ constexpr qint64 kTmpBytes = 128ll * 1024 * 1024;
 // The document is loaded hidden, read-only, with macros never run and links
 // never updated; its kind is found from its content, and the PDF export is the
 // one of the kind of document it turned out to be.
-const char kScript[] = R"(import os, subprocess, sys, time
+// It prints what the sender saw, the same in every run: a spreadsheet shows the
+// results stored in it (LibreOffice marks volatile formulas such as RAND() and
+// NOW(), and every formula of an .xls, to be calculated again whatever the
+// profile says; with automatic calculation off a formula keeps its stored
+// result), and a date or time field in a text shows the text stored with it.
+// LibreOffice replaces a field's stored text with the time of the conversion
+// while it loads, unless the document marks the field fixed (ODF's text:fixed,
+// Word's w:fldLock): a copy of the document with those fields so marked is
+// what is loaded. Anything that copy cannot be made of loads as it came.
+const char kScript[] = R"py(import os, re, subprocess, sys, time, zipfile
 import uno
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
@@ -85,17 +94,97 @@ EXPORTS = [("com.sun.star.text.GenericTextDocument", "writer_pdf_Export"),
            ("com.sun.star.drawing.DrawingDocument", "draw_pdf_Export")]
 NEVER_EXECUTE = 0
 NO_UPDATE = 0
+
+# Fields whose text LibreOffice would make from the clock rather than keep.
+CLOCK_FIELDS = {"DATE", "TIME", "PRINTDATE", "SAVEDATE", "CREATEDATE"}
+# Parts larger than this (as their zip declares) are left as they are: the
+# copy must not cost what converting the document is bounded by.
+MOST_PART_BYTES = 32 * 1024 * 1024
+
+def fix_odf_fields(xml):
+    def fixed(match):
+        tag = re.sub(r'\s+text:fixed="[^"]*"', "", match.group(0))
+        return tag[:len(match.group(1))] + ' text:fixed="true"' + tag[len(match.group(1)):]
+    return re.sub(r'(<text:(?:date|time)\b)[^>]*>', fixed, xml)
+
+def lock_word_fields(xml):
+    def lock_simple(field):
+        words = field.group(3).split()
+        if words and words[0].upper() in CLOCK_FIELDS and "fldLock" not in field.group(0):
+            return (field.group(1) + " " + field.group(2) + ':fldLock="true"' +
+                    field.group(0)[len(field.group(1)):])
+        return field.group(0)
+    xml = re.sub(r'(<(\w+):fldSimple)\b[^>]*?\b\2:instr="([^"]*)"[^>]*>', lock_simple, xml)
+    out = []
+    last = 0
+    for begin in re.finditer(r'<(\w+):fldChar\b[^>]*\bfldCharType="begin"[^>]*>', xml):
+        rest = xml[begin.end():begin.end() + 65536]
+        stop = re.search(r'fldCharType="(?:separate|end|begin)\b', rest)
+        words = "".join(re.findall(r'<\w+:instrText\b[^>]*>([^<]*)<', rest[:stop.start() if stop else len(rest)])).split()
+        if words and words[0].upper() in CLOCK_FIELDS and "fldLock" not in begin.group(0):
+            at = begin.start() + len(begin.group(1)) + len(":fldChar") + 1
+            out.append(xml[last:at] + ' ' + begin.group(1) + ':fldLock="true"')
+            last = at
+    out.append(xml[last:])
+    return "".join(out)
+
+def part_fixer(part):
+    if part.startswith("word/") and part.endswith(".xml"):
+        return lock_word_fields
+    if part in ("content.xml", "styles.xml"):
+        return fix_odf_fields
+    return None
+
+def with_stored_fields(path):
+    """A copy of the document in /tmp whose clock fields keep their stored
+    text, or the document itself where nothing needs it or it cannot be made."""
+    copy = "/tmp/fields-" + os.path.basename(path)
+    try:
+        if zipfile.is_zipfile(path):
+            with zipfile.ZipFile(path) as source:
+                parts = source.infolist()
+                if not any(part_fixer(p.filename) for p in parts):
+                    return path
+                if any(part_fixer(p.filename) and p.file_size > MOST_PART_BYTES for p in parts):
+                    return path
+                with zipfile.ZipFile(copy, "w", zipfile.ZIP_DEFLATED) as target:
+                    for p in parts:
+                        data = source.read(p)
+                        fixer = part_fixer(p.filename)
+                        if fixer:
+                            data = fixer(data.decode("utf-8")).encode("utf-8")
+                        # The mimetype part stays first and stored, as ODF asks.
+                        kind = zipfile.ZIP_STORED if p.filename == "mimetype" else zipfile.ZIP_DEFLATED
+                        target.writestr(p, data, compress_type=kind)
+            return copy
+        if os.path.getsize(path) <= MOST_PART_BYTES:
+            with open(path, "rb") as source:
+                head = source.read()
+            if b"<office:document" in head[:4096]:
+                with open(copy, "wb") as target:
+                    target.write(fix_odf_fields(head.decode("utf-8")).encode("utf-8"))
+                return copy
+    except Exception:
+        pass
+    if os.path.exists(copy):
+        os.remove(copy)
+    return path
+
 for line in sys.stdin:
     name = line.strip()
     document = None
+    loaded = "/box/in/" + name
     try:
+        loaded = with_stored_fields(loaded)
         document = desktop.loadComponentFromURL(
-            uno.systemPathToFileUrl("/box/in/" + name), "_blank", 0,
+            uno.systemPathToFileUrl(loaded), "_blank", 0,
             (prop("Hidden", True), prop("ReadOnly", True),
              prop("MacroExecutionMode", NEVER_EXECUTE), prop("UpdateDocMode", NO_UPDATE)))
         export = None
         if document is not None:
             export = next((f for s, f in EXPORTS if document.supportsService(s)), None)
+            if document.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+                document.enableAutomaticCalculation(False)
         if document is None:
             failed("the document could not be loaded")
         elif export is None:
@@ -115,14 +204,18 @@ for line in sys.stdin:
                 document.close(True)
             except Exception:
                 pass
+        if loaded != "/box/in/" + name and os.path.exists(loaded):
+            os.remove(loaded)
     if ended():
         sys.exit(1)
-)";
+)py";
 
 // What LibreOffice reads before its first start: no first-start wizard, no
 // update check, no recovery or autosave, macros at the highest security level
-// and never run, links in texts and spreadsheets never updated, and no picture
-// fetched from a place the document names.
+// and never run, links in texts and spreadsheets never updated, no picture
+// fetched from a place the document names, and Excel 2007+ and ODF spreadsheets
+// never recalculated on load (1: "never recalculate"; a machine's own settings
+// could ask for "always").
 const char kProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Setup/Office"><prop oor:name="ooSetupInstCompleted" oor:op="fuse"><value>true</value></prop></item>
@@ -134,6 +227,8 @@ const char kProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <item oor:path="/org.openoffice.Office.Writer/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>0</value></prop></item>
 <item oor:path="/org.openoffice.Office.Writer/Content/Update"><prop oor:name="Field" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>1</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>1</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>1</value></prop></item>
 <item oor:path="/org.openoffice.Office.Jobs/Jobs/org.openoffice.Office.Jobs:Job['UpdateCheck']/Arguments"><prop oor:name="AutoCheckEnabled" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>

@@ -50,8 +50,9 @@ void ExpressMessageExport::PushButton7_Click() {
 
     core::CheckList& messages = window_.messageList();
     // A typed folder that does not exist yet is made now; one that cannot be made
-    // is reported once, and the run prints nothing rather than a box per row.
-    if (!outputFolderReady(trap, 98, messages, window_.outputFolder()))
+    // is reported once, and the run prints nothing rather than a box per row. It
+    // reports at the procedure's first line, as a step before any of its own.
+    if (!outputFolderReady(trap, 100, messages, window_.outputFolder()))
         return;
     trap.step(100, [&] { savedPrinter_ = printer.GetDefaultPrinter(); });
     trap.step(102, [&] { printer.SetDefaultPrinter(kPdfWriterName); });

@@ -31,6 +31,10 @@ OutlookItemExport::OutlookItemExport(core::AppContext& ctx, core::CheckList& lis
       factory_(std::move(factory)), owner_(owner) {}
 
 void OutlookItemExport::PushButton3_Click() {
+    if (run_.isRunning())
+        return;
+    const core::RunningCommand::Run run(run_);
+    const auto stopped = [this] { return run_.stopRequested(); };
     ErrorTrap trap{ctx_.errors,
                    {QStringLiteral("Form1"), QStringLiteral("PushButton3_Click"), Closing::Plain}};
     PdfWriterControl printer(ctx_);
@@ -59,7 +63,7 @@ void OutlookItemExport::PushButton3_Click() {
     trap.step(132, [&] { ticked = 0; });
     trap.step(134, [&] { ctx_.events.processPendingEvents(); });
     trap.step(136, [&] { sequence = 1; });
-    while (trap.test(138, [&] { return row <= list_.count(); })) {
+    while (!stopped() && trap.test(138, [&] { return row <= list_.count(); })) {
         if (trap.test(140, [&] { return !list_.checked(row); })) {
             trap.step(188, [&] { ++row; });
             continue;
@@ -83,13 +87,16 @@ void OutlookItemExport::PushButton3_Click() {
         trap.step(180,
                   [&] { current = use(session).GetItemFromID(list_.subItem(row, kIdColumn)); });
         trap.step(182, [&] { use(current).PrintOut(); });
-        trap.step(184, [&] { ctx_.clock.sleep(std::chrono::milliseconds(3000)); });
+        // A stop heard while the message printed is not made to wait out the pause.
+        if (!stopped())
+            trap.step(184, [&] { ctx_.clock.sleep(std::chrono::milliseconds(3000)); });
         trap.step(186, [&] { ++sequence; });
         trap.step(188, [&] { ++row; });
     }
     trap.step(190, [&] { ctx_.events.processPendingEvents(); });
     trap.step(192, [&] { pointer_.set(MousePointer::Default); });
-    if (!trap.test(194, [&] { return ticked > 0; }))
+    // A run ended by the program ending has no window left to say "Done." over.
+    if (!stopped() && !trap.test(194, [&] { return ticked > 0; }))
         trap.step(200, [&] {
             ctx_.ui.messageBox(
                 {QStringLiteral("Done."), QString(), MessageIcon::None, MessageButtons::Ok},

@@ -7,9 +7,11 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -99,6 +101,42 @@ TEST_F(ProgramEndingTest, ASignalClosesTheWindowsAsTheUserWouldAndLeavesNoMailBe
         EXPECT_EQ(boxes(), QStringList{"box: Done."});
     }
     EXPECT_FALSE(QDir(out).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
+// A signal during the main window's export ends it after the message being
+// printed, without sitting out the remaining rows: no more than one PDF beyond
+// those written when it came, the printer given back, 128 plus the signal.
+TEST_F(ProgramEndingTest, ASignalEndsTheMainWindowsExportAfterTheMessageBeingPrinted) {
+    const QString pst = root.file("mail/outlook-sample.pst");
+    ASSERT_TRUE(QFile::copy(PENDREL_FIXTURES_DIR "/pst/outlook-sample.pst", pst));
+    const QStringList printersBefore = printerSettings();
+    const auto pdfs = [this] { return QDir(out).entryList({"*.pdf"}, QDir::Files).size(); };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QDir(out).removeRecursively();
+        QProcess program;
+        start(program, {"outlook", programFolder, pst, out});
+        ASSERT_TRUE(said.contains("ready")) << said.join(" | ").toStdString();
+        const int rows = said.filter(QRegularExpression("^listed ")).value(0).mid(7).toInt();
+        ASSERT_GT(rows, 3);
+        for (int i = 0; i < 1200 && pdfs() == 0; ++i)
+            QThread::msleep(50);
+        ASSERT_GT(pdfs(), 0);
+        const qsizetype written = pdfs();
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        finish(program);
+        // Far below the 3 seconds and more that each remaining row would take.
+        EXPECT_LT(ending.elapsed(), 10000);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
+        EXPECT_LE(pdfs(), written + 1);
+        EXPECT_LT(pdfs(), rows);
+        EXPECT_EQ(printerSettings(), printersBefore);
+        // The listing's "Done." only: an export ended this way says nothing.
+        EXPECT_EQ(boxes(), QStringList{"box: Done."});
+    }
 }
 
 // A signal while the program starts (its splash window waits four seconds) ends

@@ -12,6 +12,9 @@
 //   test_program_probe exporting <program folder> <dbx file> <output folder>
 //       as "converted", then exports every message; says "ready" once the first
 //       PDF is written.
+//   test_program_probe outlook <program folder> <pst file> <output folder>
+//       lists the mail of the .pst file in the main window, ticks every row and
+//       starts its export; says "listed <rows>" and "ready" as it starts it.
 //
 // Every message box is answered with its default button and named on standard
 // output ("box: <text>"). After "ready" the program runs until it is ended.
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -70,14 +74,32 @@ int main(int argc, char** argv) {
         say(QStringLiteral("started"));
         return 0;
     }
-    if (arguments.size() < 4 || (mode == QLatin1String("exporting") && arguments.size() < 5))
+    if (arguments.size() < 4 || (mode != QLatin1String("converted") && arguments.size() < 5))
         return 2;
     const QString dbx = arguments[3];
     const QString out = arguments.value(4);
+    app::Form1& window = program.mainWindow();
+    if (mode == QLatin1String("outlook")) {
+        click(window.Option4); // a .pst file anywhere
+        window.Text2->setText(dbx);
+        clickLater(window.PushButton1, [&] { // Get Emails From Outlook
+            say(QStringLiteral("listed %1").arg(window.ListView1->items().count()));
+            click(window.PushButton5); // Check All Items
+            window.Text3->setText(out);
+            say(QStringLiteral("ready"));
+            clickLater(window.PushButton3); // Start Exporting Checked Items To PDF
+        });
+    }
 
     // The windows run modal loops of their own: one timer, firing inside them,
     // answers boxes and starts each next step.
-    enum class Step { OpenWindow, Extract, Export, Watch, Idle } step = Step::OpenWindow;
+    enum class Step {
+        OpenWindow,
+        Extract,
+        Export,
+        Watch,
+        Idle
+    } step = mode == QLatin1String("outlook") ? Step::Idle : Step::OpenWindow;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

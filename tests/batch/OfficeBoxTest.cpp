@@ -323,3 +323,31 @@ TEST(OfficeBox, OnlyTheFoldersOfDeadRunsAreRemoved) {
     expected.sort();
     EXPECT_EQ(kept.join(' ').toStdString(), expected.join(' ').toStdString());
 }
+
+// Volatile formulas and clock fields print what the sender saw, the same in
+// every run: the results stored in the spreadsheet, and the text stored with
+// the date and time fields of a Word text and an OpenDocument text.
+TEST(OfficeBox, StoredResultsAndFieldsPrintTheSameInEveryRun) {
+    const test::TempFolder shapes;
+    makeShapes(shapes.path(), 9, shapes.file("none.png"));
+    const QString source =
+        shapes.write("m.eml", messageWith({shapes.file("volatile.xlsx"), shapes.file("dated.docx"),
+                                           shapes.file("dated.odt")}));
+    QStringList texts;
+    for (int run = 0; run < 2; ++run) {
+        const test::TempFolder t;
+        const QJsonObject line = exportAppending(t, source);
+        EXPECT_FALSE(line["reason"].toString().contains("not appended"))
+            << line["reason"].toString().toStdString();
+        texts << ::run("pdftotext", {line["pdf"].toString(), "-"});
+    }
+    EXPECT_EQ(texts[0].toStdString(), texts[1].toStdString());
+    QStringList lines;
+    for (const QString& text : texts[0].split('\n', Qt::SkipEmptyParts))
+        lines << text.trimmed(); // a page begins with a form feed
+
+    for (const char* stored :
+         {"Volatilexlsx words", "424242.5", "12345.25", "23456", "7", "Dateddocx words",
+          "2001-02-03", "04:05:06", "Datedodt words", "2/3/01"})
+        EXPECT_TRUE(lines.contains(stored)) << stored << " in " << texts[0].toStdString();
+}

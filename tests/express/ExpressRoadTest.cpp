@@ -160,7 +160,7 @@ TEST_F(ExpressRoadTest, AFolderThatCannotBeMadeIsReportedOnceAndNothingIsPrinted
     walkTheRoad();
     ASSERT_EQ(h.boxTexts().size(), 2) << h.boxTexts().join(" | ").toStdString();
     EXPECT_EQ(h.boxTexts()[0], "Done."); // the extraction's
-    EXPECT_EQ(h.reportedLines("Form2.PushButton7_Click"), std::vector<int>{98});
+    EXPECT_EQ(h.reportedLines("Form2.PushButton7_Click"), std::vector<int>{100});
     EXPECT_TRUE(h.boxTexts()[1].contains("Not a directory")) << h.boxTexts()[1].toStdString();
     EXPECT_EQ(QDir(h.root.file("pdfs")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"notes"});
