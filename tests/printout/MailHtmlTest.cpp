@@ -302,7 +302,7 @@ TEST(InlinePictures, PicturesBeyondTheLimitsAreNamedPlaceholders) {
                         picture("a.png", "a", test::pngBytes(2, 2, Qt::red)),
                         picture("b.png", "b", test::pngBytes(2, 2, Qt::blue))};
     const platform::PageDocument page =
-        printout::printoutHtml(item, QLocale::c(), PictureLimits{1000, 1});
+        printout::printoutHtml(item, {}, PictureLimits{1000, 1});
     EXPECT_EQ(page.pictures.size(), 1);
     EXPECT_EQ(page.html.count("[Picture not shown: big.png]"), 2);
     EXPECT_EQ(page.html.count("[Picture not shown: b.png]"), 1);
