@@ -36,7 +36,8 @@ TEST(UndrawableText, MarksAndCountsOnlyPrintedTextByScript) {
         << marked.html.toStdString();
     EXPECT_EQ(marked.notes, QStringList({"5 characters in Arabic script printed as □: no font",
                                          "1 character in Common script printed as □: no font",
-                                         "4 characters in Han script printed as □: no font"}));
+                                         "4 characters in Han script printed as □: no font"}))
+        << marked.notes.join("\n").toStdString();
 
     const printout::MarkedText whole = markUndrawable(html, [](char32_t) { return true; });
     EXPECT_EQ(whole.html, html);
