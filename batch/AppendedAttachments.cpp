@@ -288,7 +288,7 @@ private:
         }
         AppendedPart part;
         part.page = printout::printoutHtml(content, printout::TimeDetail::Seconds, {}, {},
-                                            settings_.timeZone);
+                                           settings_.timeZone);
         for (const QString& note : std::as_const(part.page.notes))
             plan_.notes << title + QStringLiteral(": ") + note;
         for (const platform::PageFile& whole : std::as_const(part.page.partlyPrinted)) {

@@ -776,8 +776,8 @@ TEST(BatchCommandLine, SentTimesNameTheirZoneWhateverTheMachinesZone) {
     EXPECT_EQ(pst.filter(QRegularExpression(R"(23:51:\d\d \(UTC\))")).size(), 1)
         << pst.join("\n").toStdString();
 
-    for (const auto& [zone, shown] :
-         {std::pair<QString, QString>{"utc", "04:27:34 (UTC)"}, {"local", "13:27:34 (UTC+09:00)"}}) {
+    for (const auto& [zone, shown] : {std::pair<QString, QString>{"utc", "04:27:34 (UTC)"},
+                                      {"local", "13:27:34 (UTC+09:00)"}}) {
         const QString out = t.file("in-" + zone);
         const Outcome run = runExport(
             {t.file("mail/late.eml"), "--output", out, "--quiet", "--timezone", zone}, tokyo);
