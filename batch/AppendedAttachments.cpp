@@ -287,7 +287,8 @@ private:
             return embed(attachment, QStringLiteral("cannot be read as a message"));
         }
         AppendedPart part;
-        part.page = printout::printoutHtml(content, QLocale(), {}, {}, settings_.timeZone);
+        part.page = printout::printoutHtml(content, printout::TimeDetail::Seconds, {}, {},
+                                           settings_.timeZone);
         for (const QString& note : std::as_const(part.page.notes))
             plan_.notes << title + QStringLiteral(": ") + note;
         for (const platform::PageFile& whole : std::as_const(part.page.partlyPrinted)) {

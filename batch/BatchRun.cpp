@@ -11,6 +11,7 @@
 #include "platform/Failure.h"
 #include "platform/PdfWriterDriver.h"
 #include "printout/PrintoutHtml.h"
+#include "printout/UndrawableText.h"
 #include "readers/eml/RebuiltEml.h"
 
 #include <QCryptographicHash>
@@ -80,6 +81,10 @@ void BatchRun::record(qint64 line, const QString& source, const QString& folder,
     };
     if (status == QStringLiteral("exported")) {
         ++counts_.exported;
+        // Text printed as marks is text the PDF does not show: said however quiet
+        // the run, as a loss is.
+        if (reason.contains(QLatin1String(printout::kNoFontNoteEnd)))
+            tell();
     } else if (status == QStringLiteral("skipped")) {
         ++counts_.skipped;
     } else if (status == kLeftOut) {
@@ -474,7 +479,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         return;
     }
     const platform::PageDocument page =
-        printout::printoutHtml(content, QLocale(), {}, {}, o.timeZone);
+        printout::printoutHtml(content, printout::TimeDetail::Seconds, {}, {}, o.timeZone);
     if (stopSeen(*stop_))
         return;
     pending.notes = page.notes;

@@ -1,5 +1,6 @@
 #include "platform/ChromiumFlags.h"
 
+#include "platform/FontSet.h"
 #include "platform/WebPage.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,20 @@ QByteArray switchName(const QByteArray& word) {
 QByteArray engineSwitches(const QByteArray& userSwitches, bool runningAsRoot) {
     QList<QByteArray> words = userSwitches.simplified().split(' ');
     words.removeAll(QByteArray());
+    // The first --lang becomes the program's own, in its place; any other goes.
+    bool language = false;
+    for (qsizetype i = 0; i < words.size();) {
+        if (switchName(words[i]) != "--lang") {
+            ++i;
+        } else if (language) {
+            words.removeAt(i);
+        } else {
+            words[i++] = kEngineLanguageSwitch;
+            language = true;
+        }
+    }
+    if (!language)
+        words.append(kEngineLanguageSwitch);
     QList<QByteArray> present;
     for (const QByteArray& word : words)
         present.append(switchName(word));
@@ -40,6 +55,7 @@ QByteArray engineSwitches(const QByteArray& userSwitches, bool runningAsRoot) {
 }
 
 void prepareWebEngine() {
+    useOwnFontSet();
     const bool root = geteuid() == 0;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             engineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), root));

@@ -19,12 +19,19 @@ inline constexpr const char* kQuietEngineSwitches[] = {
     "--dns-prefetch-disable",
 };
 
+// The engine's language, whatever the user's locale or switches say: it chooses
+// fonts by it (the form of a Han character differs between Chinese and Japanese),
+// so a page prints the same on every machine. English, as the printout's labels.
+inline constexpr char kEngineLanguageSwitch[] = "--lang=en-US";
+
 // The user's own switches followed by the quiet ones, and by "--no-sandbox" when the
 // process runs as root (the engine refuses to start a sandbox as root). A switch
-// the user already gave, with or without a value, is not repeated.
+// the user already gave, with or without a value, is not repeated. The language
+// is always kEngineLanguageSwitch: a user's own --lang is dropped.
 QByteArray engineSwitches(const QByteArray& userSwitches, bool runningAsRoot);
 
-// Sets QTWEBENGINE_CHROMIUM_FLAGS from engineSwitches() (appending to what the
+// Points fontconfig at the program's own fonts (platform/FontSet.h), sets
+// QTWEBENGINE_CHROMIUM_FLAGS from engineSwitches() (appending to what the
 // user set), QTWEBENGINE_DISABLE_SANDBOX=1 when running as root, shares OpenGL
 // contexts between windows as the engine needs, and registers the scheme that
 // WebPage serves HTML text and its pictures from. Call once, before the QApplication exists.

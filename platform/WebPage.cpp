@@ -131,6 +131,9 @@ WebPage::WebPage(EventPump& pump) : pump_(pump), engine_(std::make_unique<Engine
     e.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     e.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     e.profile->setSpellCheckEnabled(false);
+    // The page's language is the printout's, never the user's locale: it chooses
+    // fonts and the forms of characters (platform/ChromiumFlags.h).
+    e.profile->setHttpAcceptLanguage(QStringLiteral("en-US"));
     e.profile->setUrlRequestInterceptor(&e.filter);
     e.profile->installUrlSchemeHandler(kScheme, &e.source);
 

@@ -1,9 +1,11 @@
 #include "printout/PrintoutHtml.h"
 
 #include "mail/TextDecoding.h"
+#include "platform/FontSet.h"
 #include "printout/MailHtml.h"
+#include "printout/UndrawableText.h"
 
-#include <QRegularExpression>
+#include <QLocale>
 
 namespace pendrel::printout {
 
@@ -35,29 +37,34 @@ constexpr qsizetype kLongestTitle = 1000;
 
 } // namespace
 
-QString sentText(const QDateTime& when, const QLocale& locale) {
-    // Some locales' short time still shows seconds; a printed message does not.
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss"));
-    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
-    return locale.toString(when.date(), QLocale::LongFormat) + u' ' +
-           locale.toString(when.time(), timeFormat);
+// A date in English whatever the machine's locale: the C locale's names are
+// English and never change with LANG, LC_TIME or LC_ALL.
+QString englishDate(const QDate& date) {
+    return QLocale::c().toString(date, QStringLiteral("dddd, d MMMM yyyy"));
+}
+
+QString sentText(const QDateTime& when, TimeDetail detail) {
+    return englishDate(when.date()) + u' ' +
+           QLocale::c().toString(when.time(), detail == TimeDetail::Seconds
+                                                  ? QStringLiteral("HH:mm:ss")
+                                                  : QStringLiteral("HH:mm"));
 }
 
 // A time on the chosen clock, with the offset it is shown in.
-QString zonedText(const QDateTime& when, std::optional<int> writtenOffset, const QLocale& locale,
+QString zonedText(const QDateTime& when, std::optional<int> writtenOffset, TimeDetail detail,
                   const TimeZoneChoice& zone) {
     const QDateTime shown = onChosenClock(when, writtenOffset, zone);
-    return sentText(shown, locale) + QStringLiteral(" (") + offsetName(shown.offsetFromUtc()) +
+    return sentText(shown, detail) + QStringLiteral(" (") + offsetName(shown.offsetFromUtc()) +
            u')';
 }
 
-QString sentLine(const mail::ItemContent& item, const QLocale& locale, const TimeZoneChoice& zone) {
+QString sentLine(const mail::ItemContent& item, TimeDetail detail, const TimeZoneChoice& zone) {
     if (!item.sentOn.isValid())
         return item.sentAsWritten.trimmed();
-    return zonedText(item.sentOn, item.sentOffset, locale, zone);
+    return zonedText(item.sentOn, item.sentOffset, detail, zone);
 }
 
-platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale& locale,
+platform::PageDocument printoutHtml(const mail::ItemContent& item, TimeDetail detail,
                                     PictureLimits limits, TextLimits textLimits,
                                     const TimeZoneChoice& zone) {
     PagePictures pictures(item.attachments, limits);
@@ -130,7 +137,7 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
     };
     if (item.kind.isEmpty()) {
         line(QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress));
-        if (const QString sent = sentLine(item, locale, zone); !sent.isEmpty())
+        if (const QString sent = sentLine(item, detail, zone); !sent.isEmpty())
             line(QStringLiteral("Sent:"), sent);
         if (!item.to.trimmed().isEmpty())
             line(QStringLiteral("To:"), item.to.trimmed());
@@ -138,15 +145,15 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
             line(QStringLiteral("Cc:"), item.cc.trimmed());
         line(QStringLiteral("Subject:"), item.subject);
     } else {
-        // A contact, an appointment, a task ...: its own lines, times in the
-        // locale on the chosen clock (a stored item keeps UTC, no offset of its own).
+        // A contact, an appointment, a task ...: its own lines, times on the
+        // chosen clock (a stored item keeps UTC, no offset of its own).
         for (const mail::ItemField& field : item.fields) {
             if (!field.time.isValid())
                 line(field.label, field.text);
             else if (field.dateOnly)
-                line(field.label, locale.toString(field.time.toUTC().date(), QLocale::LongFormat));
+                line(field.label, englishDate(field.time.toUTC().date()));
             else
-                line(field.label, zonedText(field.time, std::nullopt, locale, zone));
+                line(field.label, zonedText(field.time, std::nullopt, detail, zone));
         }
     }
     if (!attachmentNames.isEmpty()) {
@@ -194,7 +201,12 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, const QLocale
     if (!wholeHeader.isEmpty())
         partlyPrinted.prepend(
             {QStringLiteral("message-header.txt"), "text/plain", wholeHeader.toUtf8()});
-    return {page, pictures.shown(), notes, partlyPrinted};
+    // Checked here, before the engine lays the page out: the engine would print
+    // a character no font has as empty space and say nothing.
+    const platform::FontCoverage& fonts = platform::FontCoverage::printed();
+    MarkedText marked = markUndrawable(page, [&fonts](char32_t c) { return fonts.covers(c); });
+    notes << marked.notes;
+    return {std::move(marked.html), pictures.shown(), notes, partlyPrinted};
 }
 
 } // namespace pendrel::printout

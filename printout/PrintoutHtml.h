@@ -14,7 +14,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QLocale>
 #include <QString>
 
 namespace pendrel::printout {
@@ -25,22 +24,31 @@ inline const QString kFontStack =
     QStringLiteral("\"Liberation Sans\", Arial, \"DejaVu Sans\", \"Noto Sans\", "
                    "\"Noto Sans CJK SC\", \"Noto Sans Arabic\", \"Noto Color Emoji\", sans-serif");
 
-// The whole printout of an item, with the pictures it shows. Dates are written in
-// `locale`, the sent time on the clock `zone` chooses, naming its offset. Pictures beyond `limits`
-// are named on a "Pictures not shown:" line. A body or a header line longer than `textLimits`
-// prints in part, with a note on the page and in the document's notes, and comes whole in its
-// partlyPrinted files.
-platform::PageDocument printoutHtml(const mail::ItemContent& item,
-                                    const QLocale& locale = QLocale(), PictureLimits limits = {},
-                                    TextLimits textLimits = {}, const TimeZoneChoice& zone = {});
+// How precisely a printout writes a time. The windows print the minute, as a mail
+// program's print does; pendrel-export prints the second the Date header names,
+// so that a page can be held against the header it was printed from.
+enum class TimeDetail { Minutes, Seconds };
 
-// A time's text: the long date and the short time of the locale, as `when` stands.
-QString sentText(const QDateTime& when, const QLocale& locale = QLocale());
+// The whole printout of an item, with the pictures it shows. Dates are written in
+// English, the language of the labels, whatever the machine's locale; the sent time
+// on the clock `zone` chooses, naming its offset. Pictures beyond `limits` are named
+// on a "Pictures not shown:" line. A body or a header line longer than `textLimits`
+// prints in part, with a note on the page and in the document's notes, and comes
+// whole in its partlyPrinted files. A character no font of the printed set can draw
+// prints as kNoFontMark, counted in a note (printout/UndrawableText.h).
+platform::PageDocument printoutHtml(const mail::ItemContent& item,
+                                    TimeDetail detail = TimeDetail::Minutes,
+                                    PictureLimits limits = {}, TextLimits textLimits = {},
+                                    const TimeZoneChoice& zone = {});
+
+// A time's text, as `when` stands: "Friday, 26 September 2014 01:27" (":34" more
+// with the seconds).
+QString sentText(const QDateTime& when, TimeDetail detail = TimeDetail::Minutes);
 
 // The "Sent" line of an item: its time on the chosen clock with the offset named
 // ("Friday, 26 September 2014 01:27 (UTC-03:00)"), else the Date header as written
 // when no time could be read from it; empty when the item records neither.
-QString sentLine(const mail::ItemContent& item, const QLocale& locale = QLocale(),
+QString sentLine(const mail::ItemContent& item, TimeDetail detail = TimeDetail::Minutes,
                  const TimeZoneChoice& zone = {});
 
 } // namespace pendrel::printout

@@ -765,18 +765,21 @@ TEST(BatchCommandLine, SentTimesNameTheirZoneWhateverTheMachinesZone) {
                                        "--output", t.file("written"), "--quiet"},
                                       tokyo);
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
-    EXPECT_TRUE(printed(t.file("written"), "Late night").join("").contains("01:27 (UTC-03:00)"));
+    EXPECT_TRUE(printed(t.file("written"), "Late night").join("").contains("01:27:34 (UTC-03:00)"));
     EXPECT_TRUE(
         printed(t.file("written"), "Odd date").join("").contains("the day after the storm"));
     // Received in the Inbox with the sender's Date; its copy in Sent Items has no
     // headers, so prints in UTC, said as such.
     const QStringList pst = printed(t.file("written"), "Multiple attachments");
     ASSERT_EQ(pst.size(), 2);
-    EXPECT_EQ(pst.filter("04:51 (UTC+05:00)").size(), 1) << pst.join("\n").toStdString();
-    EXPECT_EQ(pst.filter("23:51 (UTC)").size(), 1) << pst.join("\n").toStdString();
+    // The seconds show, as the Date header has them.
+    EXPECT_EQ(pst.filter(QRegularExpression(R"(04:51:\d\d \(UTC\+05:00\))")).size(), 1)
+        << pst.join("\n").toStdString();
+    EXPECT_EQ(pst.filter(QRegularExpression(R"(23:51:\d\d \(UTC\))")).size(), 1)
+        << pst.join("\n").toStdString();
 
-    for (const auto& [zone, shown] :
-         {std::pair<QString, QString>{"utc", "04:27 (UTC)"}, {"local", "13:27 (UTC+09:00)"}}) {
+    for (const auto& [zone, shown] : {std::pair<QString, QString>{"utc", "04:27:34 (UTC)"},
+                                      {"local", "13:27:34 (UTC+09:00)"}}) {
         const QString out = t.file("in-" + zone);
         const Outcome run = runExport(
             {t.file("mail/late.eml"), "--output", out, "--quiet", "--timezone", zone}, tokyo);

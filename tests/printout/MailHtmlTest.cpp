@@ -301,8 +301,7 @@ TEST(InlinePictures, PicturesBeyondTheLimitsAreNamedPlaceholders) {
     item.attachments = {picture("big.png", "big", QByteArray(2000, 'x')),
                         picture("a.png", "a", test::pngBytes(2, 2, Qt::red)),
                         picture("b.png", "b", test::pngBytes(2, 2, Qt::blue))};
-    const platform::PageDocument page =
-        printout::printoutHtml(item, QLocale::c(), PictureLimits{1000, 1});
+    const platform::PageDocument page = printout::printoutHtml(item, {}, PictureLimits{1000, 1});
     EXPECT_EQ(page.pictures.size(), 1);
     EXPECT_EQ(page.html.count("[Picture not shown: big.png]"), 2);
     EXPECT_EQ(page.html.count("[Picture not shown: b.png]"), 1);

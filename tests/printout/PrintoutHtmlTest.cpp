@@ -3,6 +3,7 @@
 
 #include "PdfProbe.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <ctime>
@@ -12,6 +13,7 @@ using namespace pendrel;
 using mail::AttachmentContent;
 using mail::ItemContent;
 using printout::printoutHtml;
+using printout::TimeDetail;
 using printout::TimeZoneChoice;
 
 namespace {
@@ -49,9 +51,8 @@ TEST(PrintoutHeader, ShowsTheMessageLinesInOrder) {
     item.cc = "Dave";
     item.attachments = {picture("figures.png", ""), {"", "", "", {}, true, "Minutes of May", {}}};
     EXPECT_EQ(
-        headerLines(printoutHtml(item, QLocale(QLocale::English, QLocale::UnitedKingdom), {}, {},
-                                 {TimeZoneChoice::Kind::Utc, {}})
-                        .html),
+        headerLines(
+            printoutHtml(item, TimeDetail::Minutes, {}, {}, {TimeZoneChoice::Kind::Utc, {}}).html),
         QStringList({"From: Ann Example &lt;ann@example.com&gt;",
                      "Sent: Tuesday, 7 June 2011 14:05 (UTC)", "To: Bob; Carol", "Cc: Dave",
                      "Subject: Quarterly figures", "Attachments: figures.png; Minutes of May"}));
@@ -96,8 +97,9 @@ TEST(PrintoutSentTime, EveryClockNamesItsOffset) {
     ItemContent item = sampleItem();
     item.sentOn = QDateTime(QDate(2014, 9, 26), QTime(4, 27, 34), Qt::UTC);
     item.sentOffset = -3 * 3600;
-    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
-    const auto sent = [&](TimeZoneChoice zone) { return printout::sentLine(item, english, zone); };
+    const auto sent = [&](TimeZoneChoice zone) {
+        return printout::sentLine(item, TimeDetail::Minutes, zone);
+    };
     using Kind = TimeZoneChoice::Kind;
     EXPECT_EQ(sent({Kind::AsWritten, {}}), "Friday, 26 September 2014 01:27 (UTC-03:00)");
     EXPECT_EQ(sent({Kind::Utc, {}}), "Friday, 26 September 2014 04:27 (UTC)");
@@ -110,12 +112,28 @@ TEST(PrintoutSentTime, EveryClockNamesItsOffset) {
         const LocalZone tokyo("Asia/Tokyo");
         EXPECT_EQ(sent({Kind::Local, {}}), "Friday, 26 September 2014 13:27 (UTC+09:00)");
         // The windows' printout is the default, on this machine's clock.
-        const QString html = printoutHtml(item, english).html;
+        const QString html = printoutHtml(item).html;
         EXPECT_TRUE(html.contains("13:27 (UTC+09:00)")) << html.toStdString();
         // Without a written offset, "as written" is UTC, said as such.
         item.sentOffset.reset();
         EXPECT_EQ(sent({Kind::AsWritten, {}}), "Friday, 26 September 2014 04:27 (UTC)");
     }
+}
+
+// The page's dates are in the language of its labels whatever the machine's
+// locale says; pendrel-export's line shows the seconds the Date header has.
+TEST(PrintoutSentTime, IsEnglishInAnyLocaleAndShowsSecondsWhenAsked) {
+    ItemContent item = sampleItem();
+    item.sentOn = QDateTime(QDate(2014, 9, 26), QTime(4, 27, 34), Qt::UTC);
+    item.sentOffset = -3 * 3600;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString seconds =
+        printout::sentLine(item, TimeDetail::Seconds, {TimeZoneChoice::Kind::AsWritten, {}});
+    const QString minutes = printout::sentLine(item, TimeDetail::Minutes, {});
+    QLocale::setDefault(before);
+    EXPECT_EQ(seconds, "Friday, 26 September 2014 01:27:34 (UTC-03:00)");
+    EXPECT_TRUE(minutes.startsWith("Friday, 26 September 2014 ")) << minutes.toStdString();
 }
 
 // A Date header with no time that can be read prints as it was written.
@@ -137,13 +155,11 @@ TEST(PrintoutHeader, AnItemThatIsNoMessageShowsItsOwnLines) {
                    {"Due date:", {}, QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC), true},
                    {"Start:", {}, QDateTime(QDate(2011, 6, 7), QTime(14, 5), Qt::UTC), false}};
     using Kind = TimeZoneChoice::Kind;
-    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
-    EXPECT_EQ(headerLines(printoutHtml(item, british, {}, {}, {Kind::AsWritten, {}}).html),
+    EXPECT_EQ(headerLines(printoutHtml(item, {}, {}, {}, {Kind::AsWritten, {}}).html),
               QStringList({"Subject: File the report", "Due date: Tuesday, 5 March 2024",
                            "Start: Tuesday, 7 June 2011 14:05 (UTC)"}));
     EXPECT_EQ(
-        headerLines(
-            printoutHtml(item, british, {}, {}, {Kind::Zone, QTimeZone("Europe/Berlin")}).html)
+        headerLines(printoutHtml(item, {}, {}, {}, {Kind::Zone, QTimeZone("Europe/Berlin")}).html)
             .last(),
         "Start: Tuesday, 7 June 2011 16:05 (UTC+02:00)");
 }
@@ -188,7 +204,7 @@ TEST(PrintoutBody, WhatIsLongerThanAPrintoutHoldsPrintsInPartAndComesWhole) {
     ItemContent item = sampleItem();
     item.subject = QString("s").repeated(39) + QString::fromUtf8("\U0001F600") + "tail";
     item.plainBody = "abc&def\r\nlast line";
-    platform::PageDocument page = printoutHtml(item, QLocale(), {}, limits);
+    platform::PageDocument page = printoutHtml(item, {}, {}, limits);
     EXPECT_TRUE(page.html.contains("<td>" + QString("s").repeated(39) +
                                    " <span class=\"pendrel-left-out\">[6 more "
                                    "characters not printed]</span></td>"));
@@ -209,7 +225,7 @@ TEST(PrintoutBody, WhatIsLongerThanAPrintoutHoldsPrintsInPartAndComesWhole) {
     item.subject = "Short";
     item.htmlBody = "<p>one two three</p><img src=\"cid:logo\">";
     item.attachments = {picture("logo.png", "logo")};
-    page = printoutHtml(item, QLocale(), {}, limits);
+    page = printoutHtml(item, {}, {}, limits);
     EXPECT_TRUE(page.pictures.isEmpty());
     EXPECT_TRUE(headerLines(page.html).contains("Attachments: logo.png"));
     EXPECT_EQ(page.notes.value(0), "HTML body printed as text: it is longer than one printout "
@@ -217,7 +233,7 @@ TEST(PrintoutBody, WhatIsLongerThanAPrintoutHoldsPrintsInPartAndComesWhole) {
     ASSERT_EQ(page.partlyPrinted.size(), 1);
     EXPECT_EQ(page.partlyPrinted[0].data, item.htmlBody);
     // So does HTML whose markup is past the limit, whole when its text fits.
-    page = printoutHtml(item, QLocale(), {}, {10, 1000, 1000});
+    page = printoutHtml(item, {}, {}, {10, 1000, 1000});
     EXPECT_TRUE(page.html.contains("<div>one two three</div>"));
     EXPECT_TRUE(page.partlyPrinted.isEmpty());
     // Within the limits nothing is left out.

@@ -24,7 +24,9 @@ namespace {
 TEST(EngineSwitches, FollowTheUsersOwnAndAreNotRepeated) {
     using platform::engineSwitches;
     const QByteArray asUser = engineSwitches("--lang=pt-BR  --disable-gpu", false);
-    EXPECT_TRUE(asUser.startsWith("--lang=pt-BR --disable-gpu --disable-background-networking"));
+    // The language is the printout's own, whatever the user asked for.
+    EXPECT_TRUE(asUser.startsWith("--lang=en-US --disable-gpu --disable-background-networking"))
+        << asUser.constData();
     EXPECT_EQ(asUser.count("--disable-gpu"), 1);
     EXPECT_FALSE(asUser.contains("--no-sandbox"));
     for (const char* quiet : platform::kQuietEngineSwitches)

@@ -35,7 +35,7 @@ TEST(MsgExportTest, EachFixturePrintsItsLinesBodyAndAttachments) {
         QStringList expected = {content.subject.simplified(), content.senderName,
                                 content.to.simplified(), content.plainBody.simplified().left(60)};
         // The sent time by the clock pendrel-export prints by default, its zone named.
-        expected << printout::sentLine(content, QLocale(),
+        expected << printout::sentLine(content, printout::TimeDetail::Seconds,
                                        {printout::TimeZoneChoice::Kind::AsWritten, {}});
         for (const mail::AttachmentContent& attachment : content.attachments) {
             expected << (attachment.embeddedItem && attachment.fileName.isEmpty()
