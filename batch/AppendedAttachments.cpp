@@ -1,6 +1,7 @@
 #include "batch/AppendedAttachments.h"
 
 #include "batch/QuietHelperProcesses.h"
+#include "batch/RemotePictures.h"
 #include "mail/TextDecoding.h"
 #include "platform/Failure.h"
 #include "printout/MailHtml.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QStringDecoder>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -99,36 +101,99 @@ QImage decodedPicture(const QByteArray& data) {
     return reader.read();
 }
 
-// An attached message as the file it is embedded as: its MIME bytes under its
-// name with ".eml".
+// What a file that no page shows is, in the words of its placeholder page.
+QString kindNotShown(const AttachmentContent& attachment) {
+    const QString suffix = suffixOf(attachment);
+    const QString type = typeOf(attachment);
+    const QByteArray& data = attachment.data;
+    if (data.startsWith("PK\x03\x04") || suffix == u"zip" || type == u"application/zip")
+        return QStringLiteral("a zip archive");
+    if (data.startsWith("Rar!") || suffix == u"rar")
+        return QStringLiteral("a rar archive");
+    if (data.startsWith("7z\xbc\xaf") || suffix == u"7z")
+        return QStringLiteral("a 7-Zip archive");
+    if (data.startsWith("\x1f\x8b") || suffix == u"gz" || suffix == u"tgz" || suffix == u"tar")
+        return QStringLiteral("a compressed archive");
+    // A drawing that may hold scripts and addresses to fetch: a page never draws it.
+    if (type == u"image/svg+xml" || suffix == u"svg" || suffix == u"svgz")
+        return QStringLiteral("an SVG drawing, which is not drawn");
+    if (type.startsWith(u"image/") || printout::sniffImageType(data).startsWith(u"image/"))
+        return QStringLiteral("a picture of a kind a page does not show");
+    if (type.startsWith(u"audio/") || type.startsWith(u"video/"))
+        return QStringLiteral("a sound or video file");
+    if (data.startsWith("MZ") || suffix == u"exe" || suffix == u"dll")
+        return QStringLiteral("a program");
+    return type.isEmpty() ? QStringLiteral("a file of a kind no page shows")
+                          : QStringLiteral("a file of a kind no page shows (%1)").arg(type);
+}
+
+// "2.1 MB", the same on every machine.
+QString sizeText(qsizetype bytes) {
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
 AttachmentContent asMessageFile(AttachmentContent attachment) {
     const QString title = attachmentTitle(attachment);
     attachment.fileName = title.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive)
                               ? title
                               : title + QStringLiteral(".eml");
     attachment.embeddedItem = false;
+    attachment.mimeType = QStringLiteral("message/rfc822");
     return attachment;
 }
+
+namespace {
 
 class Planner {
 public:
     Planner(const AppendSettings& settings, AppendPlan& plan) : settings_(settings), plan_(plan) {}
 
     void add(const QList<AttachmentContent>& attachments, int level) {
-        for (const AttachmentContent& attachment : attachments)
-            addOne(attachment, level);
+        for (qsizetype i = 0; i < attachments.size(); ++i) {
+            number_ = int(i + 1);
+            addOne(attachments[i], level);
+        }
     }
 
 private:
-    void embed(AttachmentContent attachment, const QString& why) {
+    void embed(AttachmentContent attachment, const QString& why, int level) {
         if (attachment.data.isNull())
             return;
         const QString title = attachmentTitle(attachment);
         if (attachment.embeddedItem)
             attachment = asMessageFile(attachment);
-        if (!why.isEmpty())
+        if (why.isEmpty()) {
+            const QString kind = kindNotShown(attachment);
+            plan_.notes << QStringLiteral("%1 not shown: %2; embedded").arg(title, kind);
+            placeholder(attachment, title, kind + QStringLiteral("; embedded"), level);
+        } else {
             plan_.notes << QStringLiteral("%1 %2: embedded, not appended").arg(title, why);
+            placeholder(attachment, title, QStringLiteral("it %1; embedded").arg(why), level);
+        }
         plan_.embedded << attachment;
+    }
+
+    // A page in the attachment's place that says why it shows nothing, under
+    // its name in the outline, so that a reader of the pages alone misses
+    // nothing: "Attachment 3: archive.zip, 2.1 MB, not shown: a zip archive;
+    // embedded".
+    void placeholder(const AttachmentContent& attachment, const QString& title, const QString& why,
+                     int level) {
+        QString line = QStringLiteral("Attachment %1: %2").arg(number_).arg(title);
+        if (!attachment.data.isNull())
+            line += QStringLiteral(", ") + sizeText(attachment.data.size());
+        line += QStringLiteral(", not shown: ") + why;
+        AppendedPart part;
+        part.page.html =
+            pageHtml(title, QStringLiteral(".pendrel-not-shown { overflow-wrap: anywhere; }\n"),
+                     QStringLiteral("<p class=\"pendrel-not-shown\"><bdi>%1</bdi></p>")
+                         .arg(printout::escapeHtml(line)));
+        part.title = title;
+        part.level = level;
+        // Already embedded: a page that cannot be made embeds nothing twice.
+        plan_.parts << std::move(part);
     }
 
     void append(AppendedPart part, const AttachmentContent& attachment, int level) {
@@ -143,13 +208,18 @@ private:
         if (attachment.embeddedItem || typeOf(attachment) == u"message/rfc822" ||
             suffixOf(attachment) == u"eml")
             return addMessage(attachment, level);
-        if (attachment.data.isNull())
-            return;
+        if (attachment.data.isNull()) {
+            // An attachment kept without its content (a link, an object the
+            // store did not keep) is named where it would be.
+            const QString title = attachmentTitle(attachment);
+            plan_.notes << QStringLiteral("%1 not shown: it holds no content").arg(title);
+            return placeholder(attachment, title, QStringLiteral("it holds no content"), level);
+        }
         const QByteArray& data = attachment.data;
         if (data.startsWith("%PDF-") || typeOf(attachment) == u"application/pdf" ||
             suffixOf(attachment) == u"pdf") {
             if (const QString problem = pdfProblem(data); !problem.isEmpty())
-                return embed(attachment, problem);
+                return embed(attachment, problem, level);
             AppendedPart part;
             part.source = AppendedPart::Source::Pdf;
             part.pdf = data;
@@ -166,6 +236,8 @@ private:
             if (!refused.isEmpty()) {
                 plan_.notes << QStringLiteral("%1 not appended: %2; embedded")
                                    .arg(attachmentTitle(attachment), refused);
+                placeholder(attachment, attachmentTitle(attachment),
+                            refused + QStringLiteral("; embedded"), level);
                 plan_.embedded << attachment;
                 return;
             }
@@ -175,7 +247,7 @@ private:
         }
         if (const TextForm form = textForm(attachment); form != TextForm::None)
             return addText(attachment, form, level);
-        embed(attachment, {});
+        embed(attachment, {}, level);
     }
 
     void addPicture(const AttachmentContent& attachment, int level) {
@@ -192,10 +264,10 @@ private:
         const printout::PictureReference reference =
             pictures.byContentId(QStringLiteral("cid:appended"));
         if (reference.kind != printout::PictureReference::Kind::Shown)
-            return embed(attachment, QStringLiteral("is larger than a page shows"));
+            return embed(attachment, QStringLiteral("is larger than a page shows"), level);
         const QImage image = decodedPicture(attachment.data);
         if (image.isNull())
-            return embed(attachment, QStringLiteral("does not decode as a picture"));
+            return embed(attachment, QStringLiteral("does not decode as a picture"), level);
         AppendedPart part;
         QString address = reference.address;
         if (printout::sniffImageType(attachment.data) == u"image/tiff") {
@@ -275,22 +347,27 @@ private:
             // message) comes without its content: it stays named in the header block.
             plan_.notes
                 << QStringLiteral("%1 not appended: the attached item is not read").arg(title);
+            placeholder(attachment, title, QStringLiteral("the attached item is not read"), level);
             return;
         }
         if (level > settings_.maxMessageDepth)
-            return embed(attachment, QStringLiteral("is nested more than %1 messages deep")
-                                         .arg(settings_.maxMessageDepth));
+            return embed(attachment,
+                         QStringLiteral("is nested more than %1 messages deep")
+                             .arg(settings_.maxMessageDepth),
+                         level);
         mail::ItemContent content;
         try {
             content = readers::readEmlMessageData(attachment.data, title);
         } catch (const Failure&) {
-            return embed(attachment, QStringLiteral("cannot be read as a message"));
+            return embed(attachment, QStringLiteral("cannot be read as a message"), level);
         }
         AppendedPart part;
         part.page = printout::printoutHtml(content, printout::TimeDetail::Seconds, {}, {},
                                            settings_.timeZone);
         for (const QString& note : std::as_const(part.page.notes))
             plan_.notes << title + QStringLiteral(": ") + note;
+        if (const QString remote = remotePicturesNote(content); !remote.isEmpty())
+            plan_.notes << title + QStringLiteral(": ") + remote;
         for (const platform::PageFile& whole : std::as_const(part.page.partlyPrinted)) {
             AttachmentContent file;
             file.fileName = whole.name;
@@ -305,6 +382,7 @@ private:
 
     const AppendSettings& settings_;
     AppendPlan& plan_;
+    int number_ = 0; // the attachment's place in its message's list
 };
 
 } // namespace

@@ -61,6 +61,10 @@ bool isOfficeDocument(const mail::AttachmentContent& attachment);
 // The extension the converter is to read an office document by ("docx").
 QString officeSuffix(const mail::AttachmentContent& attachment);
 
+// An attached message as the file it is embedded or saved as: its MIME bytes
+// (data) under its name with ".eml", of type message/rfc822.
+mail::AttachmentContent asMessageFile(mail::AttachmentContent attachment);
+
 // The name an attachment is shown and embedded under.
 QString attachmentTitle(const mail::AttachmentContent& attachment);
 

@@ -4,6 +4,7 @@
 #include "batch/OutputPaths.h"
 #include "batch/PdfAssembly.h"
 #include "batch/QuietHelperProcesses.h"
+#include "batch/RemotePictures.h"
 #include "batch/Report.h"
 #include "batch/RunManifest.h"
 #include "batch/StablePdf.h"
@@ -404,8 +405,24 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     const QString relative = QDir(output_).relativeFilePath(where.absolutePath());
     pending.relativeFolder = relative == QStringLiteral(".") ? QString() : relative;
     pending.name = where.fileName();
+    // With embed and save an attached message goes as the .eml it is (or is
+    // rebuilt as); one whose content could not be read is named in the report.
+    QList<mail::AttachmentContent> carried;
+    if (o.attachments == AttachmentMode::Embed || o.attachments == AttachmentMode::Save) {
+        for (const mail::AttachmentContent& attachment : std::as_const(content.attachments)) {
+            if (!attachment.embeddedItem) {
+                carried << attachment;
+            } else if (!attachment.data.isEmpty()) {
+                carried << asMessageFile(attachment);
+            } else {
+                carried << attachment;
+                pending.notes << QStringLiteral("%1 not carried: the attached item is not read")
+                                     .arg(attachmentTitle(attachment));
+            }
+        }
+    }
     if (o.attachments == AttachmentMode::Save) {
-        for (const mail::AttachmentContent& attachment : content.attachments) {
+        for (const mail::AttachmentContent& attachment : std::as_const(carried)) {
             QString name;
             if (!attachment.embeddedItem && !attachment.data.isNull()) {
                 const QString wanted = where.absolutePath() + QLatin1Char('/') +
@@ -482,8 +499,10 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         printout::printoutHtml(content, printout::TimeDetail::Seconds, {}, {}, o.timeZone);
     if (stopSeen(*stop_))
         return;
-    pending.notes = page.notes;
+    pending.notes = page.notes + pending.notes;
     pending.notes << content.readerNotes;
+    if (const QString remote = remotePicturesNote(content); !remote.isEmpty())
+        pending.notes << remote;
     if (pending.original && pending.original->rebuilt)
         pending.notes << QStringLiteral("original rebuilt from the store's properties");
     for (const platform::PageFile& file : page.partlyPrinted) {
@@ -508,7 +527,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         return;
     }
     if (o.attachments != AttachmentMode::List)
-        pending.attachments = std::move(content.attachments);
+        pending.attachments = std::move(carried);
     pool_->start(
         page, [this, pending = std::move(pending)](const QByteArray& pdf, const QString& failure) {
             complete(pending, pdf, failure);

@@ -42,6 +42,14 @@ struct ItemField {
     bool dateOnly = false; // the time's date alone (a task's due date)
 };
 
+// One row of an item's recipient table, as the rebuilt original names it.
+struct Recipient {
+    enum class Kind { To, Cc, Bcc };
+    Kind kind = Kind::To;
+    QString name;
+    QString address; // the SMTP address where the item keeps one; may be empty
+};
+
 struct ItemContent {
     QString subject;
     QString senderName;
@@ -49,8 +57,16 @@ struct ItemContent {
     // The "To" and "Cc" lines as the item displays them ("Ann; Bob").
     QString to;
     QString cc;
+    // The recipient table, row by row (To, Cc and Bcc); empty for an item
+    // that keeps none (a message read from its Internet form keeps its header
+    // fields instead).
+    QList<Recipient> recipients;
     // The Message-ID without its angle brackets; empty when the item has none.
     QString messageId;
+    // The In-Reply-To and References fields as stored (with their angle
+    // brackets); empty when the item keeps none.
+    QString inReplyTo;
+    QString references;
     // Local times; null when the item records none.
     QDateTime sentOn;
     QDateTime receivedTime;

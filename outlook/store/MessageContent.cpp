@@ -43,6 +43,45 @@ QString displayLine(const MessageProperties& message, uint32_t displayTag, uint3
     return line;
 }
 
+// The table's rows as the rebuilt original names them. The address is the SMTP
+// one: an Exchange entry's own address (a directory path) is no mail address,
+// and the name alone stands then.
+QList<mail::Recipient> recipientsOf(const MessageProperties& message) {
+    QList<mail::Recipient> recipients;
+    const int count = message.recipientCount();
+    for (int row = 0; row < count; ++row) {
+        mail::Recipient recipient;
+        switch (message.recipientInteger(row, tags::kRecipientType).value_or(0) & 0xf) {
+        case tags::kRecipientTo:
+            recipient.kind = mail::Recipient::Kind::To;
+            break;
+        case tags::kRecipientCc:
+            recipient.kind = mail::Recipient::Kind::Cc;
+            break;
+        case tags::kRecipientBcc:
+            recipient.kind = mail::Recipient::Kind::Bcc;
+            break;
+        default:
+            continue; // the originator's own row, kept by some items
+        }
+        recipient.name = message.recipientText(row, tags::kDisplayName).value_or(QString());
+        recipient.address =
+            message.recipientText(row, tags::kSmtpAddress).value_or(QString()).trimmed();
+        if (recipient.address.isEmpty()) {
+            const QString address =
+                message.recipientText(row, tags::kEmailAddress).value_or(QString()).trimmed();
+            const QString type =
+                message.recipientText(row, tags::kAddressType).value_or(QString()).trimmed();
+            if (address.contains(u'@') &&
+                (type.isEmpty() || type.compare(u"SMTP", Qt::CaseInsensitive) == 0))
+                recipient.address = address;
+        }
+        if (!recipient.name.isEmpty() || !recipient.address.isEmpty())
+            recipients << recipient;
+    }
+    return recipients;
+}
+
 // As the message file reader gives it: without the angle brackets.
 QString messageIdOf(const MessageProperties& message) {
     QString id = textOf(message, tags::kInternetMessageId).trimmed();
@@ -152,6 +191,9 @@ mail::ItemContent itemContentOf(const MessageProperties& message, int depth) {
     content.senderEmailAddress = senderAddressOf(message);
     content.to = displayLine(message, tags::kDisplayTo, tags::kRecipientTo);
     content.cc = displayLine(message, tags::kDisplayCc, tags::kRecipientCc);
+    content.recipients = recipientsOf(message);
+    content.inReplyTo = textOf(message, tags::kInReplyTo).trimmed();
+    content.references = textOf(message, tags::kInternetReferences).trimmed();
     if (const auto sent = message.clientSubmitTime())
         content.sentOn = pst::fromFileTime(*sent);
     content.sentOffset = writtenOffsetOf(message, content.sentOn);

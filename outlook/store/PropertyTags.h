@@ -22,9 +22,13 @@ constexpr uint32_t kDeliveryTime = 0x0e06;
 constexpr uint32_t kPlainBody = 0x1000;
 constexpr uint32_t kRtfCompressed = 0x1009;
 constexpr uint32_t kHtmlBody = 0x1013;
+constexpr uint32_t kInternetReferences = 0x1039;
 constexpr uint32_t kInternetMessageId = 0x1035;
+constexpr uint32_t kInReplyTo = 0x1042;
 constexpr uint32_t kDisplayName = 0x3001;
+constexpr uint32_t kAddressType = 0x3002;
 constexpr uint32_t kEmailAddress = 0x3003;
+constexpr uint32_t kSmtpAddress = 0x39fe;
 constexpr uint32_t kAttachData = 0x3701;
 constexpr uint32_t kAttachFileName = 0x3704;
 constexpr uint32_t kAttachMethod = 0x3705;
@@ -37,6 +41,7 @@ constexpr uint32_t kMessageCodePage = 0x3ffd;
 // Recipient kinds (kRecipientType).
 constexpr uint32_t kRecipientTo = 1;
 constexpr uint32_t kRecipientCc = 2;
+constexpr uint32_t kRecipientBcc = 3;
 
 // Attachment methods (kAttachMethod): an attached message.
 constexpr uint32_t kAttachEmbeddedMessage = 5;

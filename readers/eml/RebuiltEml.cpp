@@ -93,10 +93,47 @@ QByteArray boundaryBase(const mail::ItemContent& content) {
     return "=_" + hash.result().toHex().left(32);
 }
 
-QString address(const QString& name, const QString& email) {
-    if (email.isEmpty())
-        return name;
-    return name.isEmpty() || name == email ? email : name + QStringLiteral(" <") + email + '>';
+// A name and address as one entry of an address field, written by the library
+// so that a name holding a comma or a quote stays one entry. A name without a
+// mail address (an Exchange entry's) stands as an empty group of that name,
+// which every reader shows and none takes for an address.
+InternetAddress* addressOf(const QString& name, const QString& email) {
+    const QByteArray shownName = (name == email ? QString() : name).toUtf8();
+    if (email.contains(u'@'))
+        return internet_address_mailbox_new(shownName.isEmpty() ? nullptr : shownName.constData(),
+                                            email.toUtf8().constData());
+    return internet_address_group_new(name.isEmpty() ? email.toUtf8().constData()
+                                                     : name.toUtf8().constData());
+}
+
+// Fills an address field that the received header fields left empty: from the
+// recipient table when the item keeps one, else from the display line.
+void setAddresses(GMimeMessage* message, GMimeAddressType type, mail::Recipient::Kind kind,
+                  const mail::ItemContent& content, const QString& line) {
+    InternetAddressList* list = g_mime_message_get_addresses(message, type);
+    if (internet_address_list_length(list) > 0)
+        return;
+    if (content.recipients.isEmpty()) {
+        // "Ann; bob@example.org": an entry each, an address where one reads.
+        for (const QString& piece : line.split(u';', Qt::SkipEmptyParts)) {
+            const QByteArray text = piece.trimmed().toUtf8();
+            if (text.isEmpty())
+                continue;
+            Owned<InternetAddressList> parsed(
+                internet_address_list_parse(nullptr, text.constData()));
+            if (parsed && internet_address_list_length(parsed.get()) > 0 && text.contains('@'))
+                internet_address_list_append(list, parsed.get());
+            else
+                internet_address_list_add(
+                    list, Owned<InternetAddress>(addressOf(piece.trimmed(), {})).get());
+        }
+        return;
+    }
+    for (const mail::Recipient& recipient : content.recipients) {
+        if (recipient.kind == kind)
+            internet_address_list_add(
+                list, Owned<InternetAddress>(addressOf(recipient.name, recipient.address)).get());
+    }
 }
 
 QByteArray withBody(GMimeMessage* message, const mail::ItemContent& content);
@@ -153,10 +190,20 @@ QByteArray rebuiltEml(const mail::ItemContent& content) {
         if (!value.isEmpty() && !g_mime_object_get_header(top, name))
             g_mime_object_set_header(top, name, value.toUtf8().constData(), "utf-8");
     };
-    header("From", address(content.senderName, content.senderEmailAddress));
-    header("To", content.to);
-    header("Cc", content.cc);
+    if (InternetAddressList* from = g_mime_message_get_from(message.get());
+        internet_address_list_length(from) == 0 &&
+        !(content.senderName.isEmpty() && content.senderEmailAddress.isEmpty()))
+        internet_address_list_add(
+            from, Owned<InternetAddress>(addressOf(content.senderName, content.senderEmailAddress))
+                      .get());
+    setAddresses(message.get(), GMIME_ADDRESS_TYPE_TO, mail::Recipient::Kind::To, content,
+                 content.to);
+    setAddresses(message.get(), GMIME_ADDRESS_TYPE_CC, mail::Recipient::Kind::Cc, content,
+                 content.cc);
+    setAddresses(message.get(), GMIME_ADDRESS_TYPE_BCC, mail::Recipient::Kind::Bcc, content, {});
     header("Subject", content.subject);
+    header("In-Reply-To", content.inReplyTo);
+    header("References", content.references);
     if (content.sentOn.isValid()) {
         const QDateTime written = content.sentOffset
                                       ? content.sentOn.toOffsetFromUtc(*content.sentOffset)

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -245,7 +246,8 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
               0);
     const QJsonObject line = onlyReportLine(t.file("r.jsonl"));
     EXPECT_EQ(line["status"].toString(), "exported");
-    EXPECT_EQ(line["pages"].toInt(), 4) << "the message and three attached to it";
+    EXPECT_EQ(line["pages"].toInt(), 8)
+        << "the message, three attached to it, and a page for each of the four held back";
     const QString reason = line["reason"].toString();
     EXPECT_TRUE(reason.contains("Level 4 is nested more than 3 messages deep: embedded, not "
                                 "appended"))
@@ -301,12 +303,17 @@ TEST(AppendAttachments, PicturesAndTextsKeepThePrintoutsLimits) {
          file("long.txt", longText.toLatin1(), "text/plain")},
         settings);
 
-    ASSERT_EQ(plan.parts.size(), 2);
-    const QString html = plan.parts[0].page.html;
+    // The pictures held back have a page in their place saying why.
+    ASSERT_EQ(plan.parts.size(), 4);
+    EXPECT_TRUE(plan.parts[0].page.html.contains(QRegularExpression(
+        "Attachment 1: bomb.png, [0-9.]+ kB, not shown: it is larger than a page shows; embedded")))
+        << plan.parts[0].page.html.toStdString();
+    EXPECT_TRUE(plan.parts[1].page.html.contains("Attachment 2: cut.png, 60 bytes, not shown"));
+    const QString html = plan.parts[2].page.html;
     EXPECT_TRUE(html.contains("Kept"));
     EXPECT_FALSE(html.contains("script", Qt::CaseInsensitive));
     EXPECT_FALSE(html.contains("x.test"));
-    EXPECT_EQ(plan.parts[1].title, "long.txt");
+    EXPECT_EQ(plan.parts[3].title, "long.txt");
     EXPECT_EQ(plan.notes,
               QStringList({"bomb.png is larger than a page shows: embedded, not appended",
                            "cut.png does not decode as a picture: embedded, not appended",

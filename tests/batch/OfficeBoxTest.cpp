@@ -213,7 +213,8 @@ TEST(OfficeBox, WithoutABoxNothingIsConverted) {
     EXPECT_EQ(line["reason"].toString().toStdString(),
               "lighthouse.docx not appended: the box for LibreOffice cannot be made (bwrap: No "
               "permissions to creating new namespace); embedded");
-    EXPECT_EQ(line["pages"].toInt(), 1);
+    // The letter, and the page in the document's place that says why.
+    EXPECT_EQ(line["pages"].toInt(), 2);
 }
 
 // A run killed with SIGKILL while a document converts: after the next start no
