@@ -1,5 +1,7 @@
 #include "batch/OfficeBox.h"
 
+#include "platform/FontSet.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -291,6 +293,16 @@ QStringList boxCommand(const QString& bubblewrap, const QString& folder, const Q
     const QString installed = installFolder(officeProgram);
     if (!installed.startsWith(QStringLiteral("/usr/")))
         arguments << QStringLiteral("--ro-bind") << installed << installed;
+    // The fonts the printouts are made with and no others, so that a converted
+    // document prints the same on every machine whatever fonts it has besides.
+    const QString fonts = platform::fontConfigFile();
+    QStringList fontSetting;
+    if (!fonts.isEmpty()) {
+        arguments << QStringLiteral("--ro-bind") << QFileInfo(fonts).absoluteFilePath()
+                  << QLatin1String(kFontConfig);
+        fontSetting << QStringLiteral("--setenv") << QStringLiteral("FONTCONFIG_FILE")
+                    << QLatin1String(kFontConfig);
+    }
     arguments << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev")
               << QStringLiteral("/dev") << QStringLiteral("--size") << QString::number(kTmpBytes)
               << QStringLiteral("--tmpfs") << QStringLiteral("/tmp") << QStringLiteral("--bind")
@@ -300,7 +312,7 @@ QStringList boxCommand(const QString& bubblewrap, const QString& folder, const Q
               << QStringLiteral("--setenv") << QStringLiteral("PATH") << QStringLiteral("/usr/bin")
               << QStringLiteral("--setenv") << QStringLiteral("LANG") << QStringLiteral("C.UTF-8")
               << QStringLiteral("--setenv") << QStringLiteral("TMPDIR") << QStringLiteral("/tmp")
-              << QStringLiteral("--setenv") << QStringLiteral("PENDREL_RUN") << run
+              << QStringLiteral("--setenv") << QStringLiteral("PENDREL_RUN") << run << fontSetting
               << QStringLiteral("--") << command;
     return arguments;
 }

@@ -19,6 +19,8 @@ namespace pendrel::batch::officebox {
 
 // The folder bound as the box's only writable place, as the box sees it.
 inline constexpr char kInside[] = "/box";
+// Where the box sees the font configuration the printouts are made with.
+inline constexpr char kFontConfig[] = "/etc/pendrel-fonts.conf";
 
 // The bubblewrap command line that starts `command` in the box, with `folder`
 // as its writable place; `run` names the run for clearing leftovers (see

@@ -352,3 +352,24 @@ TEST(OfficeBox, StoredResultsAndFieldsPrintTheSameInEveryRun) {
           "2001-02-03", "04:05:06", "Datedodt words", "2/3/01"})
         EXPECT_TRUE(lines.contains(stored)) << stored << " in " << texts[0].toStdString();
 }
+
+// LibreOffice in the box prints with the printouts' fonts and no others: a
+// document asking for a font the machine has, but the program's set has not,
+// gets one of the set.
+TEST(OfficeBox, ADocumentPrintsWithTheProgramsFontsOnly) {
+    test::TempFolder t;
+    const QString document = t.write(
+        "serif.docx", "<html><body><p style=\"font-family: 'DejaVu Serif'\">Words in a serif "
+                      "face</p></body></html>");
+    const QString source = t.write("message.eml", messageWith({document}));
+    const QString liberation =
+        t.write("liberation.conf", "<?xml version=\"1.0\"?><fontconfig>"
+                                   "<dir>/usr/share/fonts/truetype/liberation2</dir>"
+                                   "<cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>");
+    const QJsonObject line =
+        exportAppending(t, source, environmentWith("PENDREL_FONT_CONFIG", liberation));
+    ASSERT_EQ(line["status"].toString(), "exported");
+    const QString fonts = run("pdffonts", {line["pdf"].toString()});
+    EXPECT_TRUE(fonts.contains("Liberation")) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains("DejaVu")) << fonts.toStdString();
+}
