@@ -1,25 +1,17 @@
 #include "batch/OutputPaths.h"
 
 #include "batch/Options.h"
+#include "batch/SeenFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 
 namespace pendrel::batch {
 
 namespace {
-
-// Device and inode; stat, not lstat: a link is the file it points to.
-std::optional<std::pair<quint64, quint64>> identity(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return std::pair<quint64, quint64>(quint64(info.st_dev), quint64(info.st_ino));
-}
 
 // The absolute path with every link followed, also for a path that does not
 // exist yet (a report about to be made, or a link that points at nothing yet):
@@ -41,8 +33,8 @@ QString resolvedPath(const QString& path, int links = 0) {
 }
 
 bool sameFile(const QString& a, const QString& b) {
-    const auto first = identity(a);
-    if (first && first == identity(b))
+    const auto first = fileIdentity(a);
+    if (first && first == fileIdentity(b))
         return true;
     return resolvedPath(a) == resolvedPath(b);
 }

@@ -5,31 +5,27 @@
 
 namespace pendrel::batch {
 
-namespace {
-
-// Device and inode; stat, not lstat: a link is the file it points to.
-std::optional<std::pair<quint64, quint64>> identity(const QString& path) {
+// stat, not lstat: a link is the file it points to.
+std::optional<FileIdentity> fileIdentity(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return std::pair<quint64, quint64>(quint64(info.st_dev), quint64(info.st_ino));
+    return FileIdentity(quint64(info.st_dev), quint64(info.st_ino));
 }
 
-} // namespace
-
 void SeenFiles::addOwn(const QString& path, const QString& what) {
-    if (const auto key = identity(path))
+    if (const auto key = fileIdentity(path))
         own_.insert(*key, what);
 }
 
 std::optional<QString> SeenFiles::own(const QString& path) const {
-    if (const auto key = identity(path); key && own_.contains(*key))
+    if (const auto key = fileIdentity(path); key && own_.contains(*key))
         return own_.value(*key);
     return std::nullopt;
 }
 
 std::optional<QString> SeenFiles::take(const QString& path, const QString& shown) {
-    const auto found = identity(path);
+    const auto found = fileIdentity(path);
     if (!found)
         return std::nullopt;
     const std::pair<quint64, quint64> key = *found;

@@ -9,6 +9,11 @@
 
 namespace pendrel::batch {
 
+// Device and inode: what the file at `path` is, whatever its name (a link is
+// the file it points to); nothing when it cannot be looked at.
+using FileIdentity = std::pair<quint64, quint64>;
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
 class SeenFiles {
 public:
     // The path by which the file or folder at `path` was taken before, when it
@@ -27,8 +32,8 @@ public:
 
 private:
     // Device and inode: what the file is, whatever its name.
-    QHash<std::pair<quint64, quint64>, QString> taken_;
-    QHash<std::pair<quint64, quint64>, QString> own_;
+    QHash<FileIdentity, QString> taken_;
+    QHash<FileIdentity, QString> own_;
 };
 
 } // namespace pendrel::batch

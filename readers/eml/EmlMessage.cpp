@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace pendrel::readers {
 
@@ -33,6 +34,7 @@ public:
     }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     T* get() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
@@ -52,23 +54,33 @@ QString fromUtf8(const char* text) {
 // A part's content with its transfer encoding undone, decoded in pieces
 // straight into the one buffer it is kept in: the content may still lie in the
 // file, and a second whole copy of it would double what a large part costs.
-QByteArray decodedContent(GMimePart* part) {
+// A part's content undone of its transfer encoding, read from where it lies in
+// pieces; `encodedLength` is what it takes as written. Null when the part
+// holds nothing.
+Ref<GMimeStream> decodingStream(GMimePart* part, gint64& encodedLength) {
     GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
-    if (!wrapper)
-        return {};
-    GMimeStream* encoded = g_mime_data_wrapper_get_stream(wrapper);
+    GMimeStream* encoded = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
     if (!encoded)
-        return {};
+        return Ref<GMimeStream>(nullptr);
     g_mime_stream_reset(encoded);
+    encodedLength = g_mime_stream_length(encoded);
     Ref<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
     if (const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
         encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
         Ref<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
         g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
     }
+    return decoded;
+}
+
+QByteArray decodedContent(GMimePart* part) {
+    gint64 length = 0;
+    Ref<GMimeStream> decoded = decodingStream(part, length);
+    if (!decoded)
+        return {};
     QByteArray bytes;
     // Decoding never makes the content longer than it is written.
-    if (const gint64 length = g_mime_stream_length(encoded); length > 0)
+    if (length > 0)
         bytes.reserve(static_cast<qsizetype>(length));
     char piece[64 * 1024];
     for (;;) {
@@ -98,20 +110,13 @@ bool endsWhole(const QByteArray& tail) {
 // megabytes is then held once, as text, never beside its bytes. Nothing when
 // it is not valid UTF-8, for the whole road to decode it as before.
 std::optional<QString> utf8Text(GMimePart* part) {
-    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
-    GMimeStream* encoded = wrapper ? g_mime_data_wrapper_get_stream(wrapper) : nullptr;
-    if (!encoded)
+    gint64 length = 0;
+    Ref<GMimeStream> decoded = decodingStream(part, length);
+    if (!decoded)
         return QString();
-    g_mime_stream_reset(encoded);
-    Ref<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
-    if (const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
-        encoding != GMIME_CONTENT_ENCODING_DEFAULT) {
-        Ref<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
-    }
     QString text;
     // One UTF-16 unit a byte at most.
-    if (const gint64 length = g_mime_stream_length(encoded); length > 0)
+    if (length > 0)
         text.reserve(static_cast<qsizetype>(length));
     // One decoder for all the pieces: a character cut between two pieces is
     // joined again, and a byte-order mark counts only at the start.

@@ -9,38 +9,23 @@ namespace pendrel::readers::cfb {
 
 namespace {
 
-class FileSource final : public Source {
-public:
-    explicit FileSource(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::ReadOnly))
-            throw Failure(
-                QStringLiteral("The file could not be opened (%1)").arg(file_.errorString()));
-        size_ = file_.size();
-    }
-    qint64 size() const override { return size_; }
-    bool read(qint64 offset, char* into, qint64 length) const override {
-        if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset)
-            return false;
-        return file_.seek(offset) && file_.read(into, length) == length;
-    }
-
-private:
-    // Reading moves the file's position, which is no part of what it holds.
-    mutable QFile file_;
-    qint64 size_ = 0;
-};
-
+// Reads through a file the caller opened (the kind probe's checked
+// descriptor), or one it opens and owns.
 class OpenFileSource final : public Source {
 public:
     explicit OpenFileSource(QFile& file) : file_(file), size_(file.size()) {}
+    explicit OpenFileSource(std::unique_ptr<QFile> owned)
+        : owned_(std::move(owned)), file_(*owned_), size_(file_.size()) {}
     qint64 size() const override { return size_; }
     bool read(qint64 offset, char* into, qint64 length) const override {
         if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset)
             return false;
+        // Reading moves the file's position, which is no part of what it holds.
         return file_.seek(offset) && file_.read(into, length) == length;
     }
 
 private:
+    std::unique_ptr<QFile> owned_;
     QFile& file_;
     qint64 size_ = 0;
 };
@@ -64,7 +49,10 @@ private:
 } // namespace
 
 std::unique_ptr<Source> fileSource(const QString& path) {
-    return std::make_unique<FileSource>(path);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("The file could not be opened (%1)").arg(file->errorString()));
+    return std::make_unique<OpenFileSource>(std::move(file));
 }
 
 std::unique_ptr<Source> openFileSource(QFile& file) {
