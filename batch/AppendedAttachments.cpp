@@ -4,10 +4,12 @@
 #include "batch/RemotePictures.h"
 #include "mail/TextDecoding.h"
 #include "platform/Failure.h"
+#include "platform/FontSet.h"
 #include "printout/MailHtml.h"
 #include "printout/PagePictures.h"
 #include "printout/PrintedText.h"
 #include "printout/PrintoutHtml.h"
+#include "printout/UndrawableText.h"
 #include "readers/eml/EmlMessage.h"
 
 #include <QBuffer>
@@ -25,13 +27,23 @@ namespace {
 
 using mail::AttachmentContent;
 
-// The page around what an attachment prints: the printout's fonts and size.
-QString pageHtml(const QString& title, const QString& style, const QString& body) {
-    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
-                          "<style>\nbody { margin: 0; font-family: %2; font-size: 10pt; color: "
-                          "#000; background: #fff; }\n%3</style></head><body>\n")
-               .arg(printout::escapeHtml(title.left(200)), printout::kFontStack, style) +
-           body + QStringLiteral("\n</body></html>\n");
+// The page around what an attachment prints: the printout's fonts and size. A
+// character no font of the set draws prints as a mark, as on a message's page,
+// and `notes` names it under the attachment's title.
+QString pageHtml(const QString& title, const QString& style, const QString& body,
+                 QStringList& notes) {
+    const QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+                       "<style>\nbody { margin: 0; font-family: %2; font-size: 10pt; color: "
+                       "#000; background: #fff; }\n%3</style></head><body>\n")
+            .arg(printout::escapeHtml(title.left(200)), printout::kFontStack, style) +
+        body + QStringLiteral("\n</body></html>\n");
+    const platform::FontCoverage& fonts = platform::FontCoverage::printed();
+    printout::MarkedText marked =
+        printout::markUndrawable(page, [&fonts](char32_t c) { return fonts.covers(c); });
+    for (const QString& note : std::as_const(marked.notes))
+        notes << title + QStringLiteral(": ") + note;
+    return std::move(marked.html);
 }
 
 QString suffixOf(const AttachmentContent& attachment) {
@@ -189,7 +201,8 @@ private:
         part.page.html =
             pageHtml(title, QStringLiteral(".pendrel-not-shown { overflow-wrap: anywhere; }\n"),
                      QStringLiteral("<p class=\"pendrel-not-shown\"><bdi>%1</bdi></p>")
-                         .arg(printout::escapeHtml(line)));
+                         .arg(printout::escapeHtml(line)),
+                     plan_.notes);
         part.title = title;
         part.level = level;
         // Already embedded: a page that cannot be made embeds nothing twice.
@@ -288,7 +301,8 @@ private:
                                     "img { display: block; width: 100%; height: 98vh; "
                                     "object-fit: contain; object-position: top; }\n"),
                      QStringLiteral("<img src=\"%1\" alt=\"%2\">")
-                         .arg(address, printout::escapeHtml(attachmentTitle(attachment))));
+                         .arg(address, printout::escapeHtml(attachmentTitle(attachment))),
+                     plan_.notes);
         append(std::move(part), attachment, level);
     }
 
@@ -336,7 +350,7 @@ private:
                            ".pendrel-body img { max-width: 100%; height: auto; }\n"
                            ".pendrel-body, .pendrel-body * { page: auto !important; }\n"
                            ".pendrel-left-out { font-style: italic; color: #444; }\n"),
-            body);
+            body, plan_.notes);
         append(std::move(part), attachment, level);
     }
 

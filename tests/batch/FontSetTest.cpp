@@ -14,7 +14,8 @@ using namespace pendrel;
 
 namespace {
 
-// Latin, Greek, Cyrillic, 4 Han and 11 Arabic characters, in the header and the body.
+// Latin, Greek, Cyrillic, 4 Han and 11 Arabic characters, in the header and the
+// body, and 2 Han characters in a text attachment appended as its page.
 const QByteArray kMessage = "From: Ann <ann@example.com>\r\n"
                             "To: Bob <bob@example.com>\r\n"
                             "Subject: =?UTF-8?B?" +
@@ -22,8 +23,12 @@ const QByteArray kMessage = "From: Ann <ann@example.com>\r\n"
                             "?=\r\n"
                             "Date: Fri, 26 Sep 2014 01:27:34 -0300\r\n"
                             "MIME-Version: 1.0\r\n"
-                            "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-                            "Latin, Ελληνικά, Кириллица, 中文, مرحبا.\r\n";
+                            "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+                            "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                            "Latin, Ελληνικά, Кириллица, 中文, مرحبا.\r\n"
+                            "--b\r\nContent-Type: text/plain; charset=utf-8; name=notes.txt\r\n"
+                            "Content-Disposition: attachment; filename=notes.txt\r\n\r\n"
+                            "Minutes: 会议\r\n--b--\r\n";
 
 struct ExportRun {
     int exitCode = -1;
@@ -45,7 +50,7 @@ ExportRun exportWith(const test::TempFolder& t, const QString& name,
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
                   {t.write("message.eml", kMessage), "--output", t.file(name), "--quiet",
-                   "--report", t.file(name + ".jsonl")});
+                   "--report", t.file(name + ".jsonl"), "--attachments", "append"});
     process.waitForFinished(300000);
     ExportRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -111,11 +116,15 @@ TEST(ExportFonts, CharactersNoFontDrawsPrintAsMarksAndAreReported) {
     EXPECT_EQ(run.report["status"].toString(), "exported");
     const QString expected = "11 characters in Arabic script printed as □: no font; "
                              "4 characters in Han script printed as □: no font";
-    EXPECT_EQ(run.report["reason"].toString(), expected);
+    const QString reason = run.report["reason"].toString();
+    EXPECT_TRUE(reason.startsWith(expected)) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("notes.txt: 2 characters in Han script printed as □: no font"))
+        << reason.toStdString();
     EXPECT_TRUE(run.errors.contains(expected)) << run.errors.toStdString();
     const QString text = printedText(run.pdfPath);
     EXPECT_TRUE(text.contains("Grüße □□ □□□□□□")) << text.toStdString();
     EXPECT_TRUE(text.contains("Кириллица, □□, □□□□□.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Minutes: □□")) << text.toStdString();
 }
 
 } // namespace
