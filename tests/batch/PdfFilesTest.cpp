@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -42,9 +43,14 @@ TEST(BatchPdfFiles, OnlyAWholePdfCountsAsDone) {
     EXPECT_FALSE(isCompletePdf(t.write("cut-late.pdf", pdf.left(pdf.size() - 10))));
     EXPECT_FALSE(isCompletePdf(t.write("empty.pdf")));
     EXPECT_FALSE(isCompletePdf(t.file("missing.pdf")));
-    // The end marker alone does not make a PDF whole: the middle was overwritten.
+    // The end marker alone does not make a PDF whole: the middle was overwritten,
+    // from an object's start on (zeros inside a stream that has no filter would
+    // still be data the file may hold).
     QByteArray holed = pdf;
-    for (qsizetype i = pdf.size() / 3; i < pdf.size() * 2 / 3; ++i)
+    const qsizetype hole = pdf.indexOf(" obj", pdf.size() / 3);
+    ASSERT_GT(hole, 0);
+    const qsizetype end = std::min(std::max(hole + 64, pdf.size() * 2 / 3), pdf.size() - 64);
+    for (qsizetype i = hole - 4; i < end; ++i)
         holed[i] = '\0';
     EXPECT_FALSE(isCompletePdf(t.write("holed.pdf", holed)));
     // A cross-reference table the file does not hold where it says: the reader
