@@ -49,8 +49,8 @@ TEST(BatchPdfFiles, OnlyAWholePdfCountsAsDone) {
     QByteArray holed = pdf;
     const qsizetype hole = pdf.indexOf(" obj", pdf.size() / 3);
     ASSERT_GT(hole, 0);
-    const qsizetype end = std::min(std::max(hole + 64, pdf.size() * 2 / 3), pdf.size() - 64);
-    for (qsizetype i = hole - 4; i < end; ++i)
+    const qsizetype holeEnd = std::min(std::max(hole + 64, pdf.size() * 2 / 3), pdf.size() - 64);
+    for (qsizetype i = hole - 4; i < holeEnd; ++i)
         holed[i] = '\0';
     EXPECT_FALSE(isCompletePdf(t.write("holed.pdf", holed)));
     // A cross-reference table the file does not hold where it says: the reader
