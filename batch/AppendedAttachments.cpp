@@ -193,20 +193,27 @@ private:
     // embedded".
     void placeholder(const AttachmentContent& attachment, const QString& title, const QString& why,
                      int level) {
-        QString line = QStringLiteral("Attachment %1: %2").arg(number_).arg(title);
-        if (!attachment.data.isNull())
-            line += QStringLiteral(", ") + sizeText(attachment.data.size());
-        line += QStringLiteral(", not shown: ") + why;
         AppendedPart part;
-        part.page.html =
-            pageHtml(title, QStringLiteral(".pendrel-not-shown { overflow-wrap: anywhere; }\n"),
-                     QStringLiteral("<p class=\"pendrel-not-shown\"><bdi>%1</bdi></p>")
-                         .arg(printout::escapeHtml(line)),
-                     plan_.notes);
+        part.page = notShownPage(attachment, title, why);
         part.title = title;
         part.level = level;
         // Already embedded: a page that cannot be made embeds nothing twice.
         plan_.parts << std::move(part);
+    }
+
+    platform::PageDocument notShownPage(const AttachmentContent& attachment, const QString& title,
+                                        const QString& why) {
+        QString line = QStringLiteral("Attachment %1: %2").arg(number_).arg(title);
+        if (!attachment.data.isNull())
+            line += QStringLiteral(", ") + sizeText(attachment.data.size());
+        line += QStringLiteral(", not shown: ") + why;
+        platform::PageDocument page;
+        page.html =
+            pageHtml(title, QStringLiteral(".pendrel-not-shown { overflow-wrap: anywhere; }\n"),
+                     QStringLiteral("<p class=\"pendrel-not-shown\"><bdi>%1</bdi></p>")
+                         .arg(printout::escapeHtml(line)),
+                     plan_.notes);
+        return page;
     }
 
     void append(AppendedPart part, const AttachmentContent& attachment, int level) {
@@ -256,6 +263,8 @@ private:
             }
             AppendedPart part;
             part.source = AppendedPart::Source::Office;
+            part.standIn = notShownPage(attachment, attachmentTitle(attachment),
+                                        QStringLiteral("it could not be converted; embedded"));
             return append(std::move(part), attachment, level);
         }
         if (const TextForm form = textForm(attachment); form != TextForm::None)

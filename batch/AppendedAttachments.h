@@ -33,6 +33,9 @@ struct AppendedPart {
     platform::PageDocument page;
     // The attachment itself: what is embedded when its pages cannot be made.
     mail::AttachmentContent file;
+    // For an office document, whose conversion may still fail: the page that
+    // then stands in its place, rendered beside the conversion.
+    platform::PageDocument standIn;
 };
 
 struct AppendPlan {

@@ -543,6 +543,9 @@ struct BatchRun::Appending {
     QString failure;
     QList<QByteArray> pdfs;
     QStringList failures;
+    // The rendered stand-in page of each part that has one (empty when its
+    // render failed too).
+    QList<QByteArray> standIns;
     qsizetype remaining = 0;
 };
 
@@ -563,7 +566,10 @@ void BatchRun::startAppended(const platform::PageDocument& page, Pending pending
     state->parts = std::move(parts);
     state->pdfs.resize(state->parts.size());
     state->failures.resize(state->parts.size());
+    state->standIns.resize(state->parts.size());
     state->remaining = state->parts.size() + 1;
+    for (const AppendedPart& part : std::as_const(state->parts))
+        state->remaining += part.standIn.html.isEmpty() ? 0 : 1;
     ++appending_;
     // at: the part, -1 for the printout.
     const auto landed = [this, state](qsizetype at, const QByteArray& pdf, const QString& failure) {
@@ -579,6 +585,13 @@ void BatchRun::startAppended(const platform::PageDocument& page, Pending pending
             finishAppended(*state);
         }
     };
+    const auto standInLanded = [this, state](qsizetype at, const QByteArray& pdf) {
+        state->standIns[at] = pdf;
+        if (--state->remaining == 0) {
+            --appending_;
+            finishAppended(*state);
+        }
+    };
     pool_->start(page, [landed](const QByteArray& pdf, const QString& failure) {
         landed(-1, pdf, failure);
     });
@@ -587,6 +600,10 @@ void BatchRun::startAppended(const platform::PageDocument& page, Pending pending
         const auto done = [landed, i](const QByteArray& pdf, const QString& failure) {
             landed(i, pdf, failure);
         };
+        if (!part.standIn.html.isEmpty())
+            pool_->start(part.standIn, [standInLanded, i](const QByteArray& pdf, const QString&) {
+                standInLanded(i, pdf);
+            });
         switch (part.source) {
         case AppendedPart::Source::Pdf:
             done(part.pdf, {});
@@ -610,24 +627,36 @@ void BatchRun::finishAppended(const Appending& appending) {
         pending.attachments << part.file;
         pending.notes << QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why);
     };
+    // A document whose conversion failed has its stand-in page in its place,
+    // under its name in the outline.
+    const auto standIn = [&](qsizetype i) -> std::optional<AssembledPart> {
+        const AppendedPart& part = appending.parts[i];
+        if (appending.standIns[i].isEmpty())
+            return std::nullopt;
+        return AssembledPart{part.title, part.level, appending.standIns[i], false};
+    };
     QList<AssembledPart> assembled;
-    QList<const AppendedPart*> assembledFrom;
+    QList<qsizetype> assembledFrom;
     for (qsizetype i = 0; i < appending.parts.size(); ++i) {
         const AppendedPart& part = appending.parts[i];
-        if (!appending.failures[i].isEmpty() && part.source == AppendedPart::Source::Office) {
-            // Worded as for a document refused before its conversion.
-            pending.attachments << part.file;
-            pending.notes << QStringLiteral("%1 not appended: %2; embedded")
-                                 .arg(part.title, appending.failures[i]);
-            continue;
-        }
         if (!appending.failures[i].isEmpty()) {
-            embedInstead(part, appending.failures[i]);
+            if (part.source == AppendedPart::Source::Office) {
+                // Worded as for a document refused before its conversion.
+                pending.attachments << part.file;
+                pending.notes << QStringLiteral("%1 not appended: %2; embedded")
+                                     .arg(part.title, appending.failures[i]);
+            } else {
+                embedInstead(part, appending.failures[i]);
+            }
+            if (const auto page = standIn(i)) {
+                assembled.append(*page);
+                assembledFrom.append(i);
+            }
             continue;
         }
         assembled.append(
             {part.title, part.level, appending.pdfs[i], part.source != AppendedPart::Source::Page});
-        assembledFrom.append(&part);
+        assembledFrom.append(i);
     }
     QByteArray pdf;
     QMap<qsizetype, QString> unreadable;
@@ -637,10 +666,14 @@ void BatchRun::finishAppended(const Appending& appending) {
     } catch (const Failure& failure) {
         return complete(pending, {}, failure.description());
     }
+    // A stand-in that could not be copied either leaves its document embedded
+    // once, as above.
     for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
-        embedInstead(*assembledFrom[it.key()], it.value());
+        if (appending.failures[assembledFrom[it.key()]].isEmpty())
+            embedInstead(appending.parts[assembledFrom[it.key()]], it.value());
     for (const qsizetype at : std::as_const(cleaned))
-        pending.notes << QStringLiteral("%1: active content removed").arg(assembledFrom[at]->title);
+        pending.notes << QStringLiteral("%1: active content removed")
+                             .arg(appending.parts[assembledFrom[at]].title);
     complete(pending, pdf, {});
 }
 

@@ -166,7 +166,8 @@ TEST(OfficeBox, HostileDocumentsReachNoNetworkAndNoLocalFile) {
 }
 
 // A zip bomb and two million paragraphs end at their limit, are embedded with
-// the reason, and neither holds back the message or the document beside them.
+// the reason and have a page in their place, and neither holds back the
+// message or the document beside them.
 TEST(OfficeBox, DocumentsPastTheirBoundAreEndedAndEmbedded) {
     const test::TempFolder t;
     makeShapes(t.file("shapes"), 9, t.file("none.png"));
@@ -186,8 +187,13 @@ TEST(OfficeBox, DocumentsPastTheirBoundAreEndedAndEmbedded) {
                     said.startsWith("LibreOffice could not convert it"))
             << name << ": " << reason.toStdString();
     }
-    EXPECT_EQ(line["pages"].toInt(), 2) << reason.toStdString();
-    EXPECT_TRUE(run("pdftotext", {line["pdf"].toString(), "-"}).contains("seven brass lanterns"));
+    // The message, a page in the place of each document that gave none, and
+    // the one beside them.
+    EXPECT_EQ(line["pages"].toInt(), 4) << reason.toStdString();
+    const QString text = run("pdftotext", {line["pdf"].toString(), "-"});
+    EXPECT_TRUE(text.contains("seven brass lanterns"));
+    EXPECT_TRUE(text.contains("Attachment 1: bomb.docx")) << text.toStdString();
+    EXPECT_TRUE(text.contains("not shown: it could not be converted; embedded"));
 }
 
 // Without a box nothing is converted: neither without bubblewrap nor where it
