@@ -60,9 +60,10 @@ def tree_pss_kib(pid):
     return total
 
 
-def run_measured(command, env=None, watch=None):
-    """Runs a command; returns (seconds, peak tree PSS in MiB). `watch`, when
-    given, is called with the seconds since the start at every sample."""
+def run_sampled(command, env=None, watch=None):
+    """Runs a command, sampling its process tree's memory; returns (seconds,
+    peak tree PSS in MiB, exit status, standard error). `watch`, when given, is
+    called with the seconds since the start at every sample."""
     start = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
@@ -75,17 +76,22 @@ def run_measured(command, env=None, watch=None):
             peak = max(peak, tree_pss_kib(process.pid))
             if watch:
                 watch(time.monotonic() - start)
-            stop.wait(0.05 if watch else 0.1)
+            stop.wait(0.05)
 
     sampler = threading.Thread(target=sample)
     sampler.start()
     _, err = process.communicate()
     stop.set()
     sampler.join()
-    seconds = time.monotonic() - start
-    if process.returncode != 0:
-        sys.exit(f"{command[0]} failed ({process.returncode}): {err.decode(errors='replace')[-2000:]}")
-    return seconds, peak / 1024
+    return time.monotonic() - start, peak / 1024, process.returncode, err
+
+
+def run_measured(command, env=None, watch=None):
+    """Runs a command that must succeed; returns (seconds, peak tree PSS in MiB)."""
+    seconds, peak, status, err = run_sampled(command, env, watch)
+    if status != 0:
+        sys.exit(f"{command[0]} failed ({status}): {err.decode(errors='replace')[-2000:]}")
+    return seconds, peak
 
 
 def real_messages(build, scratch):

@@ -19,12 +19,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from batch_bench import tree_pss_kib  # noqa: E402
+from batch_bench import run_sampled  # noqa: E402
 
 HEAD = (b"From sender@example.org Tue Dec  1 10:00:00 2026\n"
         b"From: sender@example.org\nTo: b@example.org\nSubject: large\n"
@@ -61,25 +59,10 @@ def export(program, mbox, scratch):
     subprocess.run(["rm", "-rf", str(out)], check=True)
     command = ["/usr/bin/time", "-f", "%M", "-o", str(scratch / "rss"), str(program), str(mbox),
                "--output", str(out), "--report", str(report), "--jobs", "1", "--quiet"]
-    start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak, stop = 0, threading.Event()
-
-    def sample():
-        nonlocal peak
-        while not stop.is_set():
-            peak = max(peak, tree_pss_kib(process.pid))
-            stop.wait(0.05)
-
-    sampler = threading.Thread(target=sample)
-    sampler.start()
-    process.wait()
-    seconds = time.monotonic() - start
-    stop.set()
-    sampler.join()
+    seconds, peak, _, _ = run_sampled(command)
     rss = int((scratch / "rss").read_text().split()[-1]) / 1024
     status = "exported" if ",exported," in report.read_text(errors="replace") else "NOT EXPORTED"
-    return seconds, rss, peak / 1024, status
+    return seconds, rss, peak, status
 
 
 def main():

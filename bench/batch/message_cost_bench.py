@@ -17,13 +17,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from batch_bench import tree_pss_kib  # noqa: E402
+from batch_bench import run_sampled  # noqa: E402
 
 csv.field_size_limit(sys.maxsize)
 BOUND_SECONDS = 20
@@ -121,26 +119,10 @@ def export(program, message, scratch):
     subprocess.run(["rm", "-rf", str(out)], check=True)
     command = [str(program), str(message), "--output", str(out), "--report", str(report),
                "--jobs", "1", "--quiet"]
-    start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak = 0
-    stop = threading.Event()
-
-    def sample():
-        nonlocal peak
-        while not stop.is_set():
-            peak = max(peak, tree_pss_kib(process.pid))
-            stop.wait(0.05)
-
-    sampler = threading.Thread(target=sample)
-    sampler.start()
-    process.wait()
-    seconds = time.monotonic() - start
-    stop.set()
-    sampler.join()
+    seconds, peak, status, _ = run_sampled(command)
     rows = list(csv.DictReader(open(report, newline="", encoding="utf-8"))) if report.exists() else []
-    outcome = "; ".join(f"{r['status']} {r['reason']}".strip() for r in rows) or f"exit {process.returncode}"
-    return seconds, peak / 1024, outcome
+    outcome = "; ".join(f"{r['status']} {r['reason']}".strip() for r in rows) or f"exit {status}"
+    return seconds, peak, outcome
 
 
 def main():

@@ -20,15 +20,12 @@ import os
 import shutil
 import statistics
 import struct
-import subprocess
 import sys
 import tempfile
-import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from batch_bench import tree_pss_kib  # noqa: E402
+from batch_bench import run_sampled  # noqa: E402
 
 csv.field_size_limit(sys.maxsize)
 BOUND_SECONDS = 20
@@ -87,27 +84,11 @@ def export(program, source, options, scratch):
     shutil.rmtree(out, ignore_errors=True)
     command = [str(program), str(source), "--output", str(out), "--report", str(report),
                "--jobs", "1", "--quiet"] + options
-    start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak = 0
-    stop = threading.Event()
-
-    def sample():
-        nonlocal peak
-        while not stop.is_set():
-            peak = max(peak, tree_pss_kib(process.pid))
-            stop.wait(0.05)
-
-    sampler = threading.Thread(target=sample)
-    sampler.start()
-    process.wait()
-    seconds = time.monotonic() - start
-    stop.set()
-    sampler.join()
+    seconds, peak, status, _ = run_sampled(command)
     files = len(os.listdir(out)) if out.exists() else 0
     rows = list(csv.DictReader(open(report, newline="", encoding="utf-8"))) if report.exists() else []
-    outcome = "; ".join(f"{r['status']} {r['reason']}".strip() for r in rows) or f"exit {process.returncode}"
-    return seconds, peak / 1024, f"{files} files; {outcome}"
+    outcome = "; ".join(f"{r['status']} {r['reason']}".strip() for r in rows) or f"exit {status}"
+    return seconds, peak, f"{files} files; {outcome}"
 
 
 def main():
