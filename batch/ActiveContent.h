@@ -12,7 +12,7 @@
 //   the document's open action, and every additional action (/AA) of the
 //   document, its pages, fields and annotations;
 // - the document's scripts (/Names /JavaScript), its embedded files
-//   (/EmbeddedFiles, any file specification's /EF and /RF) and a stream whose
+//   (/EmbeddedFiles, and the /EF and /RF of any file entry) and a stream whose
 //   data lies in an outside file;
 // - the form (/AcroForm, XFA included): each field's widget is drawn into its
 //   page as it looked, and the form itself goes;

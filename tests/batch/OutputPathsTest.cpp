@@ -1,6 +1,7 @@
 // The real pendrel-export given a report path that would replace what it reads
 // or writes: refused before anything is read or written, the source unchanged;
 // a report inside the output folder keeps its name against the run's PDFs.
+#include "support/ExportRun.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -13,18 +14,8 @@ using namespace pendrel;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString err;
-};
-
-Outcome runExport(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
-    process.waitForFinished(300000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
-}
+using test::runExport;
+using Outcome = test::ExportOutcome;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

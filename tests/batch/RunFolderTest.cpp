@@ -1,6 +1,7 @@
 // The real pendrel-export into folders that already hold a run: a folder keeps
 // one run's PDFs, its Bates numbers never outgrow their digits, and the report
 // shows a subject's escape sequences instead of holding them raw.
+#include "support/ExportRun.h"
 #include "support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -16,18 +17,8 @@ using namespace pendrel;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString err;
-};
-
-Outcome runExport(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
-    process.waitForFinished(300000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
-}
+using test::runExport;
+using Outcome = test::ExportOutcome;
 
 // Every file below the folder, hidden ones included, with the hash of its bytes.
 QMap<QString, QByteArray> hashesBelow(const QString& folder) {
