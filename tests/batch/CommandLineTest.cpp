@@ -1001,6 +1001,7 @@ TEST(BatchCommandLine, EveryItemOfAFolderOfMailIsAccountedFor) {
     const QList<QStringList> after = reportLines(t.file("mail/again/again.csv"));
     QStringList failed;
     for (const QStringList& line : after) {
+        ASSERT_GE(line.size(), 6) << line.join(',').toStdString();
         if (line[4] == "failed")
             failed << line.join(',');
     }
@@ -1230,6 +1231,7 @@ TEST(BatchCommandLine, TheReportDescribesEachMessageAndItsPdfAndPagesAreNumbered
               QString("source,folder,subject,pdf,status,reason,message_id,date,from,to,"
                       "pages,pdf_sha256,original_sha256,attachments,bates_first,bates_last,item,id")
                   .split(','));
+    ASSERT_TRUE(csv[1].size() >= 18 && csv[2].size() >= 18);
     const QStringList letter = csv[1][4] == "exported" ? csv[1] : csv[2];
     const QStringList other = csv[1][4] == "exported" ? csv[2] : csv[1];
     EXPECT_EQ(letter.mid(2, 1), QStringList{"'=Long letter"}); // still no formula
@@ -1406,8 +1408,13 @@ namespace {
 // `asFolder`, so that the reports of two folders compare.
 QList<QStringList> linesOf(const QString& report, const QString& folder, const QString& asFolder) {
     QList<QStringList> lines = csvRecords(report).mid(1);
-    for (QStringList& line : lines)
+    for (QStringList& line : lines) {
+        if (line.size() < 4) {
+            ADD_FAILURE() << "a short line: " << line.join(',').toStdString();
+            return {};
+        }
         line[3].replace(folder, asFolder);
+    }
     return lines;
 }
 
@@ -1486,6 +1493,7 @@ TEST(BatchCommandLine, ThreeShardsThroughGnuParallelAreTheWholeRun) {
         // What the killed shard finished, its retry found done.
         if (all[i].value(4) == "skipped" && one[i].value(4) == "exported") {
             ++skipped;
+            ASSERT_TRUE(all[i].size() >= 6 && one[i].size() >= 6) << "line " << i + 1;
             all[i][4] = one[i][4];
             all[i][5] = one[i][5];
         }
@@ -1569,6 +1577,7 @@ TEST(BatchCommandLine, FoldersAndDatesChooseAsByHandAndNumberOnlyWhatTheyChoose)
         numbers << name.section('_', -1).section('.', 0, 0);
     std::sort(numbers.begin(), numbers.end(),
               [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    ASSERT_FALSE(numbers.isEmpty());
     EXPECT_EQ(numbers.first(), "1");
     EXPECT_EQ(numbers.last(), QString::number(byHand.size()));
     for (const QStringList& line : lines) {

@@ -159,6 +159,10 @@ TEST(BatchSources, AnMboxMessageIsReadFromTheFileInPieces) {
         const bool reset = peak.open(QIODevice::WriteOnly) && peak.write("5") == 1;
         peak.close();
         const double before = test::peakMegabytes();
+        if (source.messages.empty()) {
+            ADD_FAILURE() << "no message read";
+            return mail::ItemContent{};
+        }
         mail::ItemContent content = source.messages.back().load();
         grown = reset ? test::peakMegabytes() - before : 0;
         return content;
@@ -223,7 +227,7 @@ TEST(BatchSources, AStoreGivesItsMailItemsWithTheirFolders) {
     const ScannedSource source =
         scanSource(QStringLiteral(PENDREL_FIXTURES_DIR "/pst/sent-and-inbox.pst"), {});
     ASSERT_TRUE(source.failure.isEmpty()) << source.failure.toStdString();
-    EXPECT_FALSE(source.messages.empty());
+    ASSERT_FALSE(source.messages.empty());
     QSet<QString> folders;
     for (const SourceMessage& m : source.messages)
         folders.insert(m.folder);
