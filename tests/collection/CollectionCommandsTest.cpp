@@ -85,7 +85,7 @@ TEST_F(CollectionCommandsTest, PstChecksComeFirstAndKeepTheList) {
     form->PushButton1->click();
     usePst(h.root.file("mail/missing.pst"));
     form->PushButton1->click();
-    EXPECT_EQ(h.boxTexts(), (QStringList{"You forgot to input PST File.", "PST File not found."}));
+    ASSERT_EQ(h.boxTexts(), (QStringList{"You forgot to input PST File.", "PST File not found."}));
     EXPECT_EQ(h.ui.boxes()[0].request.icon, MessageIcon::Warning);
     EXPECT_EQ(h.ui.boxes()[1].request.icon, MessageIcon::Warning);
     EXPECT_EQ(h.ui.boxes()[0].shownTitle, "Pendrel");
@@ -138,6 +138,7 @@ TEST_F(CollectionCommandsTest, WithoutOutlookEveryStepThatNeedsItIsReported) {
     EXPECT_EQ(form->ListView1->items().count(), 0);
     EXPECT_EQ(form->MousePointer().value(), 0);
     // The plain closing wording.
+    ASSERT_FALSE(h.errorBoxes().empty());
     EXPECT_TRUE(h.errorBoxes()[0].text.endsWith("\r\rPlease email support@tarnwick.example"));
 }
 

@@ -168,7 +168,7 @@ TEST_F(MailWalkTest, UnreadableValuesLeaveTheirColumnEmptyAndTheWalkGoesOn) {
     broken.failOn("Items");
     root.folder("After").mail("after");
     walkStore(root);
-    EXPECT_EQ(column(6), (QStringList{"", "no sender", "class unknown", "type unknown", "after"}));
+    ASSERT_EQ(column(6), (QStringList{"", "no sender", "class unknown", "type unknown", "after"}));
     EXPECT_EQ(column(4)[1], "");
     EXPECT_EQ(column(5)[3], "ann@example.org");
     EXPECT_FALSE(column(7)[0].isEmpty());

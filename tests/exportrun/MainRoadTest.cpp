@@ -78,6 +78,7 @@ protected:
     void walkTheRoad() {
         const QString printerBefore = h.printers.defaultPrinter();
         const QStringList printerSettingsBefore = h.printerSettings();
+        ASSERT_FALSE(printerSettingsBefore.isEmpty());
         ASSERT_EQ(printerSettingsBefore[0], "Device absent");
         click(form->PushButton1);
         EXPECT_EQ(boxTexts(), QStringList{"Done."});
@@ -167,6 +168,7 @@ TEST_F(MainRoadTest, AFolderThatCannotBeMadeIsReportedOnceAndNothingIsPrinted) {
     EXPECT_TRUE(boxTexts()[0].contains("Not a directory")) << boxTexts()[0].toStdString();
     EXPECT_TRUE(QDir(h.root.file("home")).entryList({"*.pdf"}, QDir::Files).isEmpty());
     EXPECT_TRUE(h.clock.sleeps().empty());
+    ASSERT_FALSE(h.printerSettings().isEmpty());
     EXPECT_EQ(h.printerSettings()[0], "Device absent");
 }
 

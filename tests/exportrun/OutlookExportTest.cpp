@@ -125,6 +125,7 @@ TEST_F(OutlookExportTest, WithoutOutlookEachTickedRowReportsItsFetchAndPrint) {
     EXPECT_EQ(driverValue("OutputFile"), "/out/Re  Q3 Q4 plan _2.pdf");
     EXPECT_EQ(h.printers.defaultPrinter(), "Office");
     // The plain closing wording.
+    ASSERT_FALSE(h.errorBoxes().empty());
     EXPECT_TRUE(h.errorBoxes()[0].text.endsWith("\r\rPlease email support@tarnwick.example"));
 }
 

@@ -170,7 +170,7 @@ TEST_F(EmlHeadersTest, EveryDatedMessageOfAConvertedStoreIsListedAsItReads) {
     QStringList subjects;
     for (int k = 1; k <= list.count(); ++k) {
         const QString text = express::ReadFileText(folder + "/" + names[k - 1]);
-        EXPECT_EQ(row(k), (QStringList{value(text, "From"), value(text, "To"),
+        ASSERT_EQ(row(k), (QStringList{value(text, "From"), value(text, "To"),
                                        value(text, "Subject"), value(text, "Date")}));
         EXPECT_FALSE(list.subItem(k, 3).isEmpty());
         for (int column : {0, 1, 2})

@@ -132,6 +132,7 @@ TEST_F(ExpressRoadTest, AnIdentitysStoreBecomesOnePdfPerMessage) {
     EXPECT_EQ(convertedFiles.size(), 28);
     EXPECT_TRUE(messageCopies().isEmpty()) << messageCopies().join(" ").toStdString();
     EXPECT_EQ(h.printerSettings(), printersBefore);
+    ASSERT_FALSE(h.printerSettings().isEmpty());
     EXPECT_EQ(h.printerSettings()[0], "Device absent");
 }
 
