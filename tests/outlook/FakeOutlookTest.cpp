@@ -130,6 +130,7 @@ TEST(FakeOutlookTest, DataFilesAttachUntilRemovedAndTheLogTellsWhatHappened) {
     }
     EXPECT_EQ(outlook.liveApplications(), 0);
     EXPECT_EQ(outlook.rootNames(), QStringList({"Mailbox"}));
+    ASSERT_GE(outlook.log().size(), 6) << outlook.log().join('\n').toStdString();
     EXPECT_EQ(
         outlook.log(),
         QStringList({"create Outlook.Application", "GetNamespace MAPI", "AddStore /data/other.pst",

@@ -124,6 +124,7 @@ TEST_F(PstFixtureTest, MailItemsCarryTheirSenderSubjectAndDeliveryTime) {
     EXPECT_EQ(inbox[6].received.toUTC(), QDateTime(QDate(2011, 6, 21), QTime(23, 44, 21), Qt::UTC));
     // Delivery time, not the (later, fractional) time the sender submitted it.
     const auto sent = walk.mail("Sent Items");
+    ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].subject, "message 1");
     EXPECT_EQ(sent[0].received.toUTC(), QDateTime(QDate(2011, 6, 21), QTime(23, 46, 0), Qt::UTC));
 }

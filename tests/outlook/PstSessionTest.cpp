@@ -224,7 +224,7 @@ TEST_F(PstSessionTest, EntryIdsAreUniqueAcrossStoresAndFindTheirItemsAgain) {
         }
     }
     EXPECT_EQ(ids.size(), static_cast<qsizetype>(all.size()));
-    EXPECT_EQ(all.size(), 2 * 16u + 31u + 9u + 9u);
+    ASSERT_EQ(all.size(), 2 * 16u + 31u + 9u + 9u);
 
     for (const auto& walked : all) {
         auto item = session->GetItemFromID(walked.entryId);
@@ -295,6 +295,7 @@ TEST_F(PstSessionTest, TextThatIsNoItemsEntryIdIsNotFound) {
     auto session = emptySession(profile);
     session->AddStore(copyFixture(files, "outlook-sample.pst", "one.pst"));
     const StoreWalk walk = walkStore(*session->Folders()->GetLast(), false);
+    ASSERT_FALSE(walk.items.empty());
     const QString id = walk.items.front().entryId;
     QString folderNode = id; // the Inbox folder's node, 0x8082
     folderNode.replace(40, 8, "82800000");

@@ -98,6 +98,7 @@ TEST(MsgFileTest, AMessageFileInMemoryReadsAsTheFileDoes) {
     EXPECT_EQ(fromMemory.plainBody, fromFile.plainBody);
     EXPECT_EQ(fromMemory.rtfBody, fromFile.rtfBody);
     ASSERT_EQ(fromMemory.attachments.size(), 2);
+    ASSERT_EQ(fromFile.attachments.size(), 2);
     EXPECT_EQ(fromMemory.attachments.at(1).data, fromFile.attachments.at(1).data);
 }
 

@@ -92,11 +92,12 @@ TEST(TnefTest, TheFilesInsideWinmailDatTakeItsPlaceWithTheirBytes) {
         const QByteArray stream = fixture(name + ".tnef");
         const auto item = besideText(stream);
         EXPECT_EQ(item.plainBody.trimmed(), "See the files.");
-        EXPECT_EQ(namesOf(item), listed(name));
+        ASSERT_EQ(namesOf(item), listed(name));
         for (const auto& attachment : item.attachments)
             EXPECT_FALSE(attachment.data.isEmpty());
         // The same bytes each time, and the same as the stream read alone.
         EXPECT_EQ(item.attachments.first().data, besideText(stream).attachments.first().data);
+        ASSERT_FALSE(readers::readTnef(stream).attachments.isEmpty());
         EXPECT_EQ(item.attachments.first().data,
                   readers::readTnef(stream).attachments.first().data);
     }
@@ -108,7 +109,7 @@ TEST(TnefTest, TheFilesInsideWinmailDatTakeItsPlaceWithTheirBytes) {
 
 TEST(TnefTest, NamesOutsideAsciiAndPictureIdsAreRead) {
     const auto item = besideText(fixture("umlaut.tnef"));
-    EXPECT_EQ(namesOf(item),
+    ASSERT_EQ(namesOf(item),
               QStringList({QStringLiteral("TBZ PARIV GmbH.jpg"), QStringLiteral("image003.jpg"),
                            QString::fromUtf8("UmlautAnhang-äüö.txt")}));
     EXPECT_TRUE(item.attachments[0].data.startsWith("\xFF\xD8")); // a JPEG, whole
