@@ -105,6 +105,7 @@ TEST_F(Form2Test, FilesInTheRootKeepOneSeparator) {
 
 TEST_F(Form2Test, DoubledDriveSeparatorIsRepaired) {
     const QString doubled = QStringLiteral("D:\\\\x") + QChar(0) + "a.dbx" + QChar(0) + "b.dbx";
+    ASSERT_FALSE(express::pickedDbxPaths(doubled).isEmpty());
     EXPECT_EQ(express::pickedDbxPaths(doubled).front(), "D:\\x/a.dbx");
 }
 

@@ -124,5 +124,6 @@ TEST(FolderPickerTest, ChosenFolderLosesItsFinalSlashRootStaysCancelIsEmpty) {
     EXPECT_EQ(BrowseForFolder(ui, nullptr, "Please select folder:"), "/home/u/out");
     EXPECT_EQ(BrowseForFolder(ui, nullptr, "Please select folder:"), "/");
     EXPECT_EQ(BrowseForFolder(ui, nullptr, "Please select folder:"), "");
+    ASSERT_FALSE(ui.folderTitles().empty());
     EXPECT_EQ(ui.folderTitles().front(), "Please select folder:");
 }

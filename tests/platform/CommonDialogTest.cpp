@@ -30,6 +30,7 @@ TEST_F(CommonDialogTest, OnePickIsAFullPathSeveralAreFolderThenNamesSeparatedByZ
     dialog.Flags = CommonDialog::AllowMultiselect;
     dialog.InitDir = "/data";
     EXPECT_EQ(pick({"/data/mail/Inbox.dbx"}), "/data/mail/Inbox.dbx");
+    ASSERT_FALSE(ui.openRequests().empty());
     EXPECT_EQ(ui.openRequests().back().flags, CommonDialog::AllowMultiselect);
     EXPECT_EQ(ui.openRequests().back().initialFolder, "/data");
     EXPECT_EQ(pick({"/data/mail/b.dbx", "/data/mail/a.dbx", "/data/mail/c d.dbx"}),

@@ -118,6 +118,7 @@ TEST_F(PdfWriterControlTest, ARunLeavesAUserWhoChoseNoPrinterWithNoneChosen) {
         h.printerSystem.printers = {"Office"};
         h.printerSystem.systemDefault = systemDefault;
         const QStringList before = h.printerSettings();
+        ASSERT_FALSE(before.isEmpty());
         ASSERT_EQ(before[0], "Device absent");
         PdfWriterControl run{h.ctx};
         const QString saved = run.GetDefaultPrinter();

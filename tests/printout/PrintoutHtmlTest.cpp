@@ -66,6 +66,7 @@ TEST(PrintoutHeader, LeavesOutWhatTheItemDoesNotHave) {
     EXPECT_EQ(headerLines(printoutHtml(item).html),
               QStringList({"From: ann@example.com", "Subject: Quarterly figures"}));
     item.senderName = item.senderEmailAddress = "ann@example.com";
+    ASSERT_FALSE(headerLines(printoutHtml(item).html).isEmpty());
     EXPECT_EQ(headerLines(printoutHtml(item).html).first(), "From: ann@example.com");
 }
 
