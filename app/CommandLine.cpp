@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "batch/VersionText.h"
+#include "batch/commandline/VersionText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // each fits the file system, holds nothing that hides or turns text, is no hidden
 // file, keeps its "_N.pdf", stays in its folder, and no two files of a run share
 // a name.
-#include "batch/OutputNames.h"
+#include "batch/output/OutputNames.h"
 #include "export/DriverFileSteps.h"
 #include "platform/PdfWriterDriver.h"
 

@@ -4,7 +4,7 @@
 // additional or open action, no embedded file, no form, no annotation that
 // plays or carries a file, no stream whose data lies outside. A finding is an
 // abort with the object that holds what is left.
-#include "batch/ActiveContent.h"
+#include "batch/finish/ActiveContent.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // flushed) beside a plain write and rename with neither the checks nor the
 // flushes. The difference is the price of a PDF that survives a power loss.
 // Set PENDREL_BENCH_FOLDER to measure another disk.
-#include "batch/PdfFiles.h"
+#include "batch/output/PdfFiles.h"
 
 #include <QByteArray>
 #include <QDir>

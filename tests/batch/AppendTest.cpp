@@ -1,7 +1,7 @@
 // The real pendrel-export with --attachments append: each attachment's pages
 // after the message's in their order, an outline naming each, the same bytes
 // whatever the jobs, and whatever cannot be appended embedded and named.
-#include "batch/AppendedAttachments.h"
+#include "batch/finish/AppendedAttachments.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>

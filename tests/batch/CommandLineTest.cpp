@@ -1,9 +1,9 @@
 // The real pendrel-export on the fixture stores: one whole PDF per mail message,
 // resumable, safe names, embedded attachments, and a bad source that does not
 // stop the good ones.
-#include "batch/OutputNames.h"
-#include "batch/PdfFiles.h"
-#include "batch/SourceScan.h"
+#include "batch/output/OutputNames.h"
+#include "batch/output/PdfFiles.h"
+#include "batch/sources/SourceScan.h"
 #include "readers/eml/EmlMessage.h"
 #include "readers/mbox/MboxIndex.h"
 #include "support/TempFolder.h"

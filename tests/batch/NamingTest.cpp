@@ -1,9 +1,9 @@
 // Where PDFs land and what the command line accepts.
-#include "batch/MessageOrder.h"
-#include "batch/Options.h"
-#include "batch/OutputNames.h"
-#include "batch/Progress.h"
-#include "batch/Report.h"
+#include "batch/choice/MessageOrder.h"
+#include "batch/commandline/Options.h"
+#include "batch/output/OutputNames.h"
+#include "batch/report/Progress.h"
+#include "batch/report/Report.h"
 #include "support/TempFolder.h"
 
 #include <QElapsedTimer>

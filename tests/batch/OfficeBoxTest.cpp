@@ -2,10 +2,10 @@
 // with --attachments append on documents built to reach the network and local
 // files, to cost past any bound, and killed in the middle; and the converter
 // itself, ending a document's whole box at its limit.
-#include "batch/OfficeBox.h"
+#include "batch/render/OfficeBox.h"
 
-#include "batch/OfficeConversion.h"
-#include "batch/RunFolder.h"
+#include "batch/output/RunFolder.h"
+#include "batch/render/OfficeConversion.h"
 #include "support/TempFolder.h"
 
 #include <QDir>

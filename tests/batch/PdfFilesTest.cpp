@@ -1,5 +1,5 @@
 // Completeness of a PDF standing under its name, and writing one whole.
-#include "batch/PdfFiles.h"
+#include "batch/output/PdfFiles.h"
 
 #include "support/TempFolder.h"
 

@@ -1,9 +1,9 @@
 // A PDF's metadata and its stable bytes: dates as the message wrote them, XMP
 // that stays well-formed whatever a subject holds, and nothing of the renderer's
 // time or identifier left in the written file.
-#include "batch/PdfMetadata.h"
+#include "batch/finish/PdfMetadata.h"
 
-#include "batch/StablePdf.h"
+#include "batch/finish/StablePdf.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // What a source is, found from its content, and the messages read from it.
-#include "batch/SourceScan.h"
+#include "batch/sources/SourceScan.h"
 #include "platform/Failure.h"
 #include "readers/mbox/MboxIndex.h"
 #include "support/PeakMemory.h"

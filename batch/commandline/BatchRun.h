@@ -1,0 +1,119 @@
+#pragma once
+// One run of the command-line export: read the sources, lay every mail message
+// out with the windows' printout, render several at once, and write each PDF
+// whole under its final name, with its attachments as asked. Failures of one
+// message or one source are reported and the run goes on.
+#include "batch/choice/Duplicates.h"
+#include "batch/choice/MessageOrder.h"
+#include "batch/commandline/Options.h"
+#include "batch/finish/AppendedAttachments.h"
+#include "batch/output/OutputNames.h"
+#include "batch/output/PdfFiles.h"
+#include "batch/render/RenderPool.h"
+#include "batch/report/Progress.h"
+#include "batch/report/ReportFields.h"
+#include "batch/sources/SourceScan.h"
+#include "batch/sources/StableIds.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pendrel::batch {
+
+class OfficeConversion;
+class Report;
+
+struct RunSettings {
+    Options options;
+    ScanSettings scan;
+    RenderPool::Limits limits;
+    // Whether the web engine's helper processes may write to standard error
+    // (see QuietHelperProcesses.h).
+    bool engineDiagnostics = false;
+    // Called once when the run sees its stop request and starts nothing new.
+    std::function<void()> stopping;
+};
+
+class BatchRun {
+public:
+    BatchRun(RunSettings settings, std::FILE* messages);
+    ~BatchRun();
+
+    // Runs to the end, or until `stop` is set: then the PDFs being rendered are
+    // finished and nothing new is started. Returns the exit code: 0 when nothing
+    // failed (every item exported, already there or left out on purpose), 1
+    // otherwise.
+    int run(const std::atomic<bool>& stop);
+
+    const Counts& counts() const { return counts_; }
+
+private:
+    struct Pending;
+    void takeMessage(const ScannedSource& source, const SourceMessage& message, qint64 line);
+    struct Appending;
+    void exportMessage(const ScannedSource& source, const SourceMessage& message, qint64 number,
+                       qint64 line, std::optional<mail::ItemContent> content);
+    // Whether this run's shard takes the line, or the message of the number.
+    bool takesLine(qint64 line) const;
+    bool takesNumber(qint64 number) const;
+    // The line goes to another shard's report.
+    void leaveLine(qint64 line);
+    void recordEntry(const ScannedSource& source, const SourceEntry& entry);
+    void complete(const Pending& pending, QByteArray pdf, const QString& failure);
+    qint64 finish(const Pending& pending, QByteArray pdf, const QString& failure, qint64 firstPage);
+    // A message that gives no PDF: the ones after it need not wait for it.
+    void settleWithoutPages(qint64 number);
+    bool holdingTooMany() const;
+    // With --attachments append: the printout and its attachments' pages at once.
+    void startAppended(const platform::PageDocument& page, Pending pending,
+                       QList<AppendedPart> parts);
+    void finishAppended(const Appending& appending);
+    // Lets the pages and the conversions work for a moment.
+    void progress();
+    QString saveAttachments(const Pending& pending, const OpenFolder& folder, QStringList* saved);
+    OpenFolder openFolder(const QString& relative, QString* reason);
+    bool stopSeen(const std::atomic<bool>& stop);
+    void record(qint64 line, const QString& source, const QString& folder, const QString& subject,
+                const QString& pdf, const QString& status, const QString& reason,
+                const ReportFacts& facts = {});
+    void say(const QString& line);
+
+    RunSettings settings_;
+    std::FILE* messages_;
+    std::unique_ptr<Report> report_;
+    std::unique_ptr<RenderPool> pool_;
+    std::unique_ptr<OfficeConversion> office_;
+    // Messages whose printout or appended pages are still being made.
+    int appending_ = 0;
+    ProgressBar bar_;
+    QElapsedTimer clock_;
+    Counts counts_;
+    qint64 total_ = 0;
+    // The report's lines in the sources' order: one for every item.
+    qint64 lines_ = 0;
+    QString output_;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool stopping_ = false;
+    QElapsedTimer sinceStop_;
+    NameReservations names_;
+    // The messages numbered so far, over every shard of the run.
+    qint64 numbered_ = 0;
+    StableIds ids_;
+    // The id of each line not yet recorded.
+    QHash<qint64, QString> lineIds_;
+    Duplicates duplicates_;
+    // With Bates numbers, messages are finished in their order (see MessageOrder.h).
+    MessageOrder order_;
+    // A PDF's Bates numbers would have outgrown their digits: nothing more is
+    // started or written.
+    bool batesRanOut_ = false;
+    QSet<QString> preparedFolders_;
+};
+
+} // namespace pendrel::batch

@@ -1,0 +1,106 @@
+#include "batch/finish/PageStamps.h"
+
+#include <array>
+#include <cstdio>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <string>
+
+namespace pendrel::batch {
+
+namespace {
+
+// A name of the page's resources no renderer uses.
+const char* const kFontName = "/PendrelF1";
+constexpr double kFontSize = 9;
+// The printout leaves 15 mm (42.5 pt) below its content; the stamps' baseline
+// sits 20 pt above the page's edge, the text well inside that margin.
+constexpr double kBaseline = 20;
+// The Bates number ends this far from the page's right edge.
+constexpr double kRightMargin = 36;
+
+// Helvetica's standard widths of the printable ASCII characters (space to
+// tilde), in thousandths of the font size: every reader draws the font with
+// these, so text placed by them is placed where it shows.
+constexpr std::array<short, 95> kHelveticaWidths = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+
+double textWidth(const std::string& text) {
+    double width = 0;
+    for (const char c : text)
+        width += (c >= 0x20 && c <= 0x7e) ? kHelveticaWidths[std::size_t(c - 0x20)] : 556;
+    return width * kFontSize / 1000.0;
+}
+
+// The text as a PDF string: only its three special characters need escaping.
+std::string pdfString(const std::string& text) {
+    std::string out = "(";
+    for (const char c : text) {
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + ")";
+}
+
+std::string drawText(const std::string& text, double x, double y) {
+    char position[64];
+    std::snprintf(position, sizeof position, "%.2f %.2f", x, y);
+    return "BT " + std::string(kFontName) + " " + std::to_string(int(kFontSize)) + " Tf " +
+           position + " Td " + pdfString(text) + " Tj ET ";
+}
+
+} // namespace
+
+void stampPages(QPDF& pdf, const PageStamps& stamps) {
+    if (!stamps.any())
+        return;
+    QPDFPageDocumentHelper document(pdf);
+    // Every page gets its own resources (none inherited from the page tree), so
+    // that the font's name is added where the page looks for it.
+    document.pushInheritedAttributesToPage();
+    const std::vector<QPDFPageObjectHelper> pages = document.getAllPages();
+    const QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    const std::string total = std::to_string(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        QPDFPageObjectHelper page = pages[i];
+        QPDFObjectHandle object = page.getObjectHandle();
+        QPDFObjectHandle resources = object.getKey("/Resources");
+        if (!resources.isDictionary()) {
+            resources = QPDFObjectHandle::newDictionary();
+            object.replaceKey("/Resources", resources);
+        }
+        QPDFObjectHandle fonts = resources.getKey("/Font");
+        if (!fonts.isDictionary()) {
+            fonts = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/Font", fonts);
+        }
+        fonts.replaceKey(kFontName, font);
+
+        // The visible part of the page: an appended document may crop its own.
+        const QPDFObjectHandle::Rectangle box = page.getCropBox().getArrayAsRectangle();
+        const double y = box.lly + kBaseline;
+        std::string drawing = "Q\nq 0 g ";
+        if (stamps.pageNumbers) {
+            const std::string text = "Page " + std::to_string(i + 1) + " of " + total;
+            drawing += drawText(text, box.llx + ((box.urx - box.llx) - textWidth(text)) / 2, y);
+        }
+        if (stamps.bates) {
+            const std::string text =
+                stamps.bates->label(stamps.batesOffset + qint64(i)).toStdString();
+            drawing += drawText(text, box.urx - kRightMargin - textWidth(text), y);
+        }
+        // The page's own drawing is closed in a saved state first: whatever it
+        // leaves set (a transformation, a colour) does not move the stamps.
+        page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
+        page.addPageContents(QPDFObjectHandle::newStream(&pdf, drawing + "Q\n"), false);
+    }
+}
+
+} // namespace pendrel::batch
