@@ -160,7 +160,11 @@ TEST_F(MainRoadTest, OnlyTheLastRowTickedStillGetsItsFolderMade) {
     auto& list = form->ListView1->items();
     const int rows = list.count();
     ASSERT_GT(rows, 1);
+    // The list shows its last rows a moment after the collection, as the user sees them.
+    for (int i = 0; i < 100 && form->ListView1->model()->rowCount() < rows; ++i)
+        QTest::qWait(20);
     form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key_Home); // the first row becomes the current one
     QTest::keyClick(form->ListView1, Qt::Key_End);
     QTest::keyClick(form->ListView1, Qt::Key_Space);
     for (int i = 1; i <= rows; ++i)
