@@ -85,7 +85,9 @@ PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder) 
     metadata.title = content.subject;
     const QString name = content.senderName.trimmed();
     const QString address = content.senderEmailAddress.trimmed();
-    if (name.isEmpty() || name == address)
+    // A name that only repeats the address, in whatever case, is no name: the
+    // address once is who wrote it.
+    if (name.isEmpty() || name.compare(address, Qt::CaseInsensitive) == 0)
         metadata.author = address;
     else if (address.isEmpty())
         metadata.author = name;

@@ -15,7 +15,7 @@ namespace pendrel::batch {
 
 struct PdfMetadata {
     QString title;     // the subject
-    QString author;    // "Ann Sender <ann@example.org>"
+    QString author;    // "Ann Sender <ann@example.org>"; the address alone without a name
     QString subject;   // the folder the message sits in, as --tree mirrors it
     QDateTime date;    // sent, else received; invalid when the message has none
     QString messageId; // without angle brackets

@@ -152,6 +152,37 @@ TEST_F(MainRoadTest, APstFileThatIsInTheProfileAlready) {
     EXPECT_EQ(form->ListView1->items().count(), 14);
 }
 
+// Only the list's last row ticked, by the keyboard: the typed folder is made
+// for it all the same, and its one PDF written there without a box.
+TEST_F(MainRoadTest, OnlyTheLastRowTickedStillGetsItsFolderMade) {
+    copyFixture("outlook-sample.pst", profile);
+    click(form->Option3);
+    click(form->PushButton1);
+    auto& list = form->ListView1->items();
+    const int rows = list.count();
+    ASSERT_GT(rows, 1);
+    // The list shows its last rows a moment after the collection, as the user sees them.
+    for (int i = 0; i < 100 && form->ListView1->model()->rowCount() < rows; ++i)
+        QTest::qWait(20);
+    form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key_Home); // the first row becomes the current one
+    QTest::keyClick(form->ListView1, Qt::Key_End);
+    QTest::keyClick(form->ListView1, Qt::Key_Space);
+    for (int i = 1; i <= rows; ++i)
+        ASSERT_EQ(list.checked(i), i == rows) << i;
+    type(form->Text3, out);
+    ASSERT_FALSE(QFileInfo::exists(out));
+    h.ui.clearRecords();
+    click(form->PushButton3);
+    EXPECT_EQ(boxTexts(), QStringList{}) << boxTexts().join(" | ").toStdString();
+    const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(written.size(), 1) << written.join(" | ").toStdString();
+    EXPECT_TRUE(written[0].endsWith("_1.pdf")) << written[0].toStdString();
+    QFile pdf(out + "/" + written[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
 // A folder that cannot be made is said once, with the system's reason, and
 // nothing is printed or switched.
 TEST_F(MainRoadTest, AFolderThatCannotBeMadeIsReportedOnceAndNothingIsPrinted) {
