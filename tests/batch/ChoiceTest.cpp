@@ -268,7 +268,8 @@ TEST(BatchChoice, DayBoundsFindAndShardsCountWhatTheyChoose) {
     QStringList exported;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         EXPECT_EQ(lines[i].value(Subject), inputs[i].subject);
-        EXPECT_EQ(lines[i].value(Status), inputs[i].leftOut.isEmpty() ? "exported" : "left out")
+        EXPECT_EQ(lines[i].value(Status),
+                  QString(inputs[i].leftOut.isEmpty() ? "exported" : "left out"))
             << inputs[i].subject.constData();
         EXPECT_EQ(lines[i].value(Reason), inputs[i].leftOut) << inputs[i].subject.constData();
         if (lines[i].value(Status) == "exported")
