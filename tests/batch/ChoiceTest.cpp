@@ -2,6 +2,7 @@
 // that cannot be read among Bates-numbered ones, --dedup, the day bounds of
 // --since and --until, --find, and the counts of shards and of their merged
 // report. Every expectation comes from the inputs the test wrote.
+#include "batch/Duplicates.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -104,10 +105,10 @@ int linesWith(const QList<QStringList>& lines, const QString& status) {
     }));
 }
 
-QByteArray mail(const QByteArray& subject,
-                const QByteArray& date = "Mon, 1 Jan 2024 10:00:00 +0000",
-                const QByteArray& from = "Ann Sender <ann@example.org>",
-                const QByteArray& rest = "\nHello there.\n") {
+QByteArray letterText(const QByteArray& subject,
+                      const QByteArray& date = "Mon, 1 Jan 2024 10:00:00 +0000",
+                      const QByteArray& from = "Ann Sender <ann@example.org>",
+                      const QByteArray& rest = "\nHello there.\n") {
     return "From: " + from + "\nTo: carol@example.net\nSubject: " + subject + "\nDate: " + date +
            "\nMessage-ID: <" + subject.toLower().replace(' ', '.') + "@example.org>\n" + rest;
 }
@@ -147,8 +148,8 @@ TEST(BatchChoice, AMessageThatCannotBeReadCostsOnlyItselfInABatesNumberedRun) {
         const QByteArray subject = QString("Letter %1").arg(i).toUtf8();
         // Every other letter long enough for a second page.
         const QByteArray body = i % 2 ? "\nShort.\n" : "\n" + QByteArray("A line.\n").repeated(90);
-        t.write("in/" + name + ".eml", mail(subject, "Mon, 1 Jan 2024 10:00:00 +0000",
-                                            "Ann Sender <ann@example.org>", body));
+        t.write("in/" + name + ".eml", letterText(subject, "Mon, 1 Jan 2024 10:00:00 +0000",
+                                                  "Ann Sender <ann@example.org>", body));
         readable << subject;
     }
     const Outcome run = runExport(
@@ -198,8 +199,8 @@ TEST(BatchChoice, DedupComparesAttachmentBytesAndCountsCopiesAsOneKind) {
     t.write("in/2.msg", unreadableMessage());
     t.write("in/3.eml", withAttachment("contract@example.org", "Price: 900 EUR"));
     t.write("in/4.eml", withAttachment("contract@example.org", "Price: 100 EUR"));
-    t.write("in/5.eml", mail("Minutes"));
-    t.write("in/6.eml", mail("Minutes"));
+    t.write("in/5.eml", letterText("Minutes"));
+    t.write("in/6.eml", letterText("Minutes"));
     const Outcome run = runExport({t.file("in"), "-o", t.file("out"), "--dedup", "--bates", "D",
                                    "--report", t.file("r.csv")});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
@@ -247,7 +248,7 @@ TEST(BatchChoice, DayBoundsFindAndShardsCountWhatTheyChoose) {
     int leftOut = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         t.write(QString("in/%1.eml").arg(i),
-                mail(inputs[i].subject, inputs[i].date, inputs[i].from));
+                letterText(inputs[i].subject, inputs[i].date, inputs[i].from));
         if (inputs[i].leftOut.isEmpty())
             chosen << inputs[i].subject;
         else
@@ -318,4 +319,25 @@ TEST(BatchChoice, DayBoundsFindAndShardsCountWhatTheyChoose) {
         EXPECT_EQ(merged[i].value(Subject), inputs[i].subject);
         EXPECT_EQ(merged[i].value(Reason), inputs[i].leftOut) << inputs[i].subject.constData();
     }
+}
+
+// A store's attached message has no bytes of its own while the run compares:
+// two letters that forward different messages are still two.
+TEST(BatchChoice, DedupTellsApartLettersThatForwardDifferentStoredMessages) {
+    const auto forwarding = [](const QString& forwardedBody) {
+        mail::ItemContent forwarded;
+        forwarded.subject = "Offer";
+        forwarded.plainBody = forwardedBody;
+        mail::AttachmentContent attachment;
+        attachment.embeddedItem = true;
+        attachment.embeddedSubject = "Offer";
+        attachment.embeddedContent = std::make_shared<const mail::ItemContent>(forwarded);
+        mail::ItemContent letter;
+        letter.messageId = "fw@example.org";
+        letter.subject = "Fw: Offer";
+        letter.attachments << attachment;
+        return batch::duplicateKey(letter);
+    };
+    EXPECT_NE(forwarding("100 EUR"), forwarding("900 EUR"));
+    EXPECT_EQ(forwarding("100 EUR"), forwarding("100 EUR"));
 }
