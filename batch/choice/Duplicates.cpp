@@ -33,7 +33,15 @@ QByteArray duplicateKey(const mail::ItemContent& content) {
     field(normalised(QString::fromUtf8(content.htmlBody)));
     for (const mail::AttachmentContent& attachment : content.attachments) {
         field(normalised(attachment.fileName));
-        field(QCryptographicHash::hash(attachment.data, QCryptographicHash::Sha256));
+        // A store's attached message has no bytes until it is rebuilt: its own
+        // content stands for them, else two letters that differ only in what
+        // they forward would be taken for one.
+        if (attachment.data.isEmpty() && attachment.embeddedContent)
+            field(duplicateKey(*attachment.embeddedContent));
+        else if (attachment.data.isEmpty() && attachment.embeddedItem)
+            field(normalised(attachment.embeddedSubject));
+        else
+            field(QCryptographicHash::hash(attachment.data, QCryptographicHash::Sha256));
     }
     return hash.result();
 }
