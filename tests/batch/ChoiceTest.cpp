@@ -2,7 +2,7 @@
 // that cannot be read among Bates-numbered ones, --dedup, the day bounds of
 // --since and --until, --find, and the counts of shards and of their merged
 // report. Every expectation comes from the inputs the test wrote.
-#include "batch/Duplicates.h"
+#include "batch/choice/Duplicates.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
