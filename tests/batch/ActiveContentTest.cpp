@@ -118,6 +118,15 @@ QByteArray plainPdf() {
     });
 }
 
+// A page whose one active thing is that it prints itself on opening.
+QByteArray printingPdf() {
+    return pdfOf({
+        "<< /Type /Catalog /Pages 2 0 R /OpenAction << /S /Named /N /Print >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    });
+}
+
 QByteArray filePart(const QByteArray& name, const QByteArray& data) {
     return "--outer\nContent-Type: application/pdf; name=\"" + name +
            "\"\nContent-Disposition: attachment; filename=\"" + name +
@@ -144,13 +153,13 @@ void collect(const QJsonValue& value, QSet<QString>& keys, QSet<QString>& words)
 
 TEST(ActiveContent, AnAppendedPdfKeepsItsPagesAndLosesAllThatRunsOrLeaves) {
     const test::TempFolder t;
-    const QString source =
-        t.write("m.eml", "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Hostile\n"
-                         "Date: Mon, 1 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
-                         "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
-                         "Content-Type: text/plain\n\nThe covering letter.\n" +
-                             filePart("hostile.pdf", hostilePdf()) +
-                             filePart("plain.pdf", plainPdf()) + "--outer--\n");
+    const QString source = t.write(
+        "m.eml", "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Hostile\n"
+                 "Date: Mon, 1 Jan 2024 10:00:00 +0000\nMIME-Version: 1.0\n"
+                 "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
+                 "Content-Type: text/plain\n\nThe covering letter.\n" +
+                     filePart("hostile.pdf", hostilePdf()) + filePart("plain.pdf", plainPdf()) +
+                     filePart("prints.pdf", printingPdf()) + "--outer--\n");
     int status = -1;
     run(PENDREL_EXPORT_PROGRAM,
         {source, "-o", t.file("out"), "--attachments", "append", "--quiet", "--report",
@@ -160,9 +169,10 @@ TEST(ActiveContent, AnAppendedPdfKeepsItsPagesAndLosesAllThatRunsOrLeaves) {
     QFile reportFile(t.file("r.jsonl"));
     ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
     const QJsonObject line = QJsonDocument::fromJson(reportFile.readAll()).object();
-    EXPECT_EQ(line["pages"].toInt(), 3);
+    EXPECT_EQ(line["pages"].toInt(), 4);
     const QString reason = line["reason"].toString();
     EXPECT_TRUE(reason.contains("hostile.pdf: active content removed")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("prints.pdf: active content removed")) << reason.toStdString();
     EXPECT_FALSE(reason.contains("plain.pdf"))
         << "nothing active in an empty form, a bookmark or an opening page";
     const QString pdf = line["pdf"].toString();

@@ -109,7 +109,9 @@ TEST(CarriedAttachments, AppendPutsAPageAndAReasonForWhatItDoesNotShow) {
                             "<img src=\"https://cdn.example/b.png\"></p>"
                             "<table background=\"http://cdn.example/c.png\"><tr><td "
                             "style=\"background: url('https://cdn.example/d.png')\">x</td></tr>"
-                            "</table><img src=\"cid:here\">";
+                            "</table><img src=\"cid:here\">"
+                            "<style>p { background: url(http://cdn.example/e.png) }</style>"
+                            "<img srcset=\"//cdn.example/f.png 2x, here.png 1x\">";
     const QString source =
         t.write("in/letter.eml", letter({part("application/zip", "archive.zip", zip),
                                          part("image/svg+xml", "drawing.svg", svg)},
@@ -133,5 +135,5 @@ TEST(CarriedAttachments, AppendPutsAPageAndAReasonForWhatItDoesNotShow) {
     EXPECT_TRUE(reason.contains("archive.zip not shown: a zip archive; embedded"))
         << reason.toStdString();
     EXPECT_TRUE(reason.contains("drawing.svg not shown: an SVG drawing")) << reason.toStdString();
-    EXPECT_TRUE(reason.contains("remote pictures not shown: 4")) << reason.toStdString();
+    EXPECT_TRUE(reason.contains("remote pictures not shown: 6")) << reason.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "batch/output/OutputNames.h"
 #include "batch/report/Progress.h"
 #include "batch/report/Report.h"
+#include "batch/sources/StableIds.h"
 #include "support/TempFolder.h"
 
 #include <QElapsedTimer>
@@ -123,6 +124,23 @@ TEST(BatchNaming, ATakenNameGetsASuffixThatFits) {
     const QString oddType = "/o/" + QString(250, 'k') + "." + lone.repeated(4);
     names.reserve(oddType, 255);
     EXPECT_LE(QFile::encodeName(names.reserve(oddType, 255).mid(3)).size(), 255);
+}
+
+// A report line's id: each file's messages and other items counted from 1 in
+// the file's order, and a second file with the same bytes told apart from the
+// first: two messages never share an id.
+TEST(BatchStableIds, CountFromOneAndTellCopiesApart) {
+    const pendrel::test::TempFolder t;
+    const QString a = t.write("a.mbox", "From x\n\nsame bytes\n");
+    const QString b = t.write("b.mbox", "From x\n\nsame bytes\n");
+    StableIds ids;
+    const QString first = ids.next(a, true);
+    EXPECT_TRUE(first.endsWith("-m1")) << first.toStdString();
+    EXPECT_EQ(ids.next(a, true), first.chopped(1) + "2");
+    EXPECT_EQ(ids.next(a, false), first.chopped(2) + "e1");
+    const QString copy = ids.next(b, true);
+    EXPECT_NE(copy, first);
+    EXPECT_TRUE(copy.endsWith("-m1")) << copy.toStdString();
 }
 
 TEST(BatchOptions, ReadsEveryOption) {

@@ -329,6 +329,15 @@ TEST(OfficeBox, OnlyTheFoldersOfDeadRunsAreRemoved) {
     kept.sort();
     expected.sort();
     EXPECT_EQ(kept.join(' ').toStdString(), expected.join(' ').toStdString());
+
+    // The documents wait in the run's folder: one found there open to others is
+    // closed before anything is written into it.
+    const QString open = t.file("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther));
+    EXPECT_TRUE(batch::makePrivateFolder(open));
+    EXPECT_FALSE(QFileInfo(open).permissions().testAnyFlags(QFile::ReadOther | QFile::ExeOther));
 }
 
 // Volatile formulas and clock fields print what the sender saw, the same in

@@ -87,4 +87,11 @@ TEST(OutputPaths, AReportInTheOutputFolderKeepsItsNameAgainstThePdfs) {
     EXPECT_TRUE(readFile(t.file("out/First_1-2.pdf")).startsWith("%PDF-"));
     EXPECT_TRUE(readFile(t.file("out/Second_2.pdf")).startsWith("%PDF-"));
     EXPECT_EQ(readFile(box), mbox());
+
+    // Beside a folder source whose name it begins with, a report is not inside it.
+    t.write("mail/cur/1.eml", "Subject: In a folder\n\nBody.\n");
+    const Outcome beside = runExport(
+        {t.file("mail"), "-o", t.file("out2"), "--quiet", "--report", t.file("mail.csv")});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err.toStdString();
+    EXPECT_TRUE(readFile(t.file("mail.csv")).startsWith("source,folder,subject,pdf,"));
 }

@@ -91,21 +91,21 @@ TEST(BatchRunFolder, AFolderHoldsOneRunUnlessOverwriteSaysSo) {
     EXPECT_EQ(hashesBelow(out), before);
 
     const Outcome plain =
-        runExport({box, "-o", out, "--quiet", "--report", out + "/run.csv", "--tree"});
+        runExport({box, "-o", out, "--quiet", "--report", out + "/run.csv", "--tree", "--dedup"});
     EXPECT_EQ(plain.exitCode, 2);
-    for (const char* differing : {"--tree", "--bates", "--page-numbers", "--overwrite"})
+    for (const char* differing : {"--tree", "--bates", "--page-numbers", "--dedup", "--overwrite"})
         EXPECT_TRUE(plain.err.contains(differing)) << differing << ": " << plain.err.toStdString();
     EXPECT_EQ(hashesBelow(out), before);
 
     // PDFs that no run recorded cannot be compared, so they are not resumed either.
     const QString unrecorded = t.file("unrecorded");
     ASSERT_TRUE(QDir().mkpath(unrecorded + "/Inbox"));
-    ASSERT_TRUE(QFile::copy(out + "/Two_2.pdf", unrecorded + "/Inbox/Two_2.pdf"));
+    ASSERT_TRUE(QFile::copy(out + "/Two_2.pdf", unrecorded + "/Inbox/Two_2.PDF"));
     const QMap<QString, QByteArray> unrecordedBefore = hashesBelow(unrecorded);
     for (const QStringList& extra : {QStringList{}, QStringList{"--resume"}}) {
         const Outcome refused = runExport(QStringList{box, "-o", unrecorded, "--quiet"} + extra);
         EXPECT_EQ(refused.exitCode, 2) << extra.join(' ').toStdString();
-        EXPECT_TRUE(refused.err.contains("Inbox/Two_2.pdf")) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains("Inbox/Two_2.PDF")) << refused.err.toStdString();
     }
     EXPECT_EQ(hashesBelow(unrecorded), unrecordedBefore);
 

@@ -20,14 +20,15 @@ bool latinAndGreek(char32_t c) {
 TEST(UndrawableText, MarksAndCountsOnlyPrintedTextByScript) {
     const QString html = QStringLiteral(
         "<html><head><title>中文</title><style>p::before { content: \"中\"; }</style></head>"
-        "<body><p title=\"中文 > x\">Grüße αβ 中文&#x4E2D;&#20013; مرحبا 😀\u200d\ufe0f\u00a0</p>"
+        "<body><p title=\"中文 > x\" lang='x > 中'>Grüße αβ 中文&#x4E2D;&#20013; مرحبا "
+        "😀\u200d\ufe0f\u00a0</p>"
         "<!-- 中 --><p>&amp; &#x41; &#xZZ; &#99999999;</p></body></html>");
     const printout::MarkedText marked = markUndrawable(html, latinAndGreek);
     // Outside the printed text nothing changes: the title, the style, an attribute
     // with a '>' in its value, a comment; nor references that are no characters.
     EXPECT_TRUE(marked.html.contains("<title>中文</title>"));
     EXPECT_TRUE(marked.html.contains("content: \"中\""));
-    EXPECT_TRUE(marked.html.contains("title=\"中文 > x\""));
+    EXPECT_TRUE(marked.html.contains("title=\"中文 > x\" lang='x > 中'>"));
     EXPECT_TRUE(marked.html.contains("<!-- 中 -->"));
     EXPECT_TRUE(marked.html.contains("<p>&amp; &#x41; &#xZZ; &#99999999;</p>"));
     // Each Han character, written or referred to, is one mark; so is a character

@@ -50,6 +50,16 @@ TEST(RebuiltEml, ReadsBackToTheItemAndRepeatsItsBytes) {
     EXPECT_EQ(back.attachments[0].fileName, "figures.csv");
     EXPECT_EQ(back.attachments[0].data, item.attachments[0].data);
     EXPECT_TRUE(back.attachments[1].data.contains("Earlier note"));
+
+    // A sender known by the address alone is written as that address, and a
+    // file without a name gets one counted from 1.
+    mail::ItemContent bare = item;
+    bare.senderName = bare.senderEmailAddress;
+    bare.attachments[0].fileName.clear();
+    const QByteArray bareEml = readers::rebuiltEml(bare);
+    EXPECT_TRUE(bareEml.contains("From: zoe@example.org\n")) << bareEml.toStdString();
+    const mail::ItemContent bareBack = readers::readEmlMessageData(bareEml, "rebuilt");
+    EXPECT_EQ(bareBack.attachments.value(0).fileName, "attachment-1");
 }
 
 TEST(RebuiltEml, ReceivedHeadersComeFirstWithoutTheOldBodysFields) {
