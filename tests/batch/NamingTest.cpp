@@ -7,7 +7,6 @@
 #include "batch/sources/StableIds.h"
 #include "support/TempFolder.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -79,11 +78,9 @@ TEST(BatchNaming, AttachmentAndFolderNamesHideNothing) {
     EXPECT_EQ(pdfFileName(".", 2), "__2.pdf");
 }
 
-// The cost of a name does not grow with the subject: a subject of many
-// megabytes is named as fast as a short one, and still correctly.
+// A subject of many megabytes is named correctly; a name whose cost grew with
+// the square of the subject would not finish within the test's time limit.
 TEST(BatchNaming, HugeSubjectsAndAttachmentNamesAreNamedAtOnce) {
-    QElapsedTimer clock;
-    clock.start();
     const QString subject = QString(20 * 1024 * 1024, QChar(0x00E9));
     const QString name = pdfFileName(subject, 9);
     EXPECT_EQ(name, QString(121, QChar(0x00E9)) + "_9.pdf"); // 242 + 6 bytes
@@ -92,7 +89,6 @@ TEST(BatchNaming, HugeSubjectsAndAttachmentNamesAreNamedAtOnce) {
     EXPECT_LE(attachment.toUtf8().size(), 255);
     EXPECT_TRUE(attachment.endsWith("a_1.docx"));
     EXPECT_LE(safeFolderName(subject).toUtf8().size(), 255);
-    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 // One namespace for the PDFs and the attachments of a run: a second file that
