@@ -31,7 +31,7 @@ TEST(MboxIndexTest, EachMessageIsTheBytesWrittenForIt) {
     // A line longer than a piece, whose rest starts "From " at the piece's start
     // with a header after it: no separator, as it starts no line.
     const QByteArray wide =
-        "Subject: wide\n\n" + QByteArray(64 * 1024 - 1, 'x') + from + "Subject: inside\n\n";
+        "Subject: wide\n\n" + QByteArray(64 * 1024 - 1, 'x') + from + "Subject: inside\n";
     const struct {
         const char* what;
         QByteArray box;
@@ -41,7 +41,7 @@ TEST(MboxIndexTest, EachMessageIsTheBytesWrittenForIt) {
         {"no blank line", from + a + from + b + from + a, {a, b, a}},
         {"no line end at the end", from + a + "\n" + from + ends, {a, ends}},
         {"CRLF", crlfFrom + crlf + "\r\n" + crlfFrom + crlf, {crlf, crlf}},
-        {"a line past a piece", from + wide + from + a, {wide, a}},
+        {"a line past a piece", from + wide + "\n" + from + a, {wide, a}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
