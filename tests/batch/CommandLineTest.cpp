@@ -5,7 +5,6 @@
 #include "batch/output/PdfFiles.h"
 #include "batch/sources/SourceScan.h"
 #include "readers/eml/EmlMessage.h"
-#include "readers/mbox/MboxIndex.h"
 #include "support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -1297,7 +1296,7 @@ TEST(BatchCommandLine, TheReportDescribesEachMessageAndItsPdfAndPagesAreNumbered
 }
 
 // --embed-original keeps the message each PDF was printed from inside it, as the
-// PDF's source: a message file's bytes, an mbox message's range, a .msg file
+// PDF's source: a message file's bytes, an mbox message's own bytes, a .msg file
 // whole, and for a store's item a message rebuilt from its properties that reads
 // back to what the item holds.
 TEST(BatchCommandLine, EachPdfHoldsTheMessageItWasPrintedFrom) {
@@ -1347,19 +1346,34 @@ TEST(BatchCommandLine, EachPdfHoldsTheMessageItWasPrintedFrom) {
     EXPECT_FALSE(
         toolOutput("qpdf", {"--list-attachments", onePdf(t.file("plain"))}).contains("original"));
 
-    // The second message of an mbox: the bytes of its range.
+    // Each message of an mbox: the bytes written for it, without its "From " line
+    // or the blank line put before the next one, and a "From " line right after
+    // a body (no blank line) starts a message all the same. A body that ends in a
+    // blank line of its own keeps it; the last message has no blank line after it.
+    const QList<QByteArray> written = {message("First"), message("Second", {}, "Its own body.\n"),
+                                       message("Third", {}, "Ends in a blank line.\n\n"),
+                                       message("Fourth", {}, "The end.\n")};
     const QString box =
-        t.write("in/box.mbox", "From a Mon Jan  1 00:00:00 2024\n" + message("First") +
-                                   "\nFrom b Mon Jan  1 00:00:00 2024\n" +
-                                   message("Second", {}, "Its own body.\n"));
-    run = runExport({box, "--output", t.file("mbox"), "--embed-original", "--quiet"});
+        t.write("in/box.mbox", "From a Mon Jan  1 00:00:00 2024\n" + written[0] +
+                                   "\nFrom b Mon Jan  1 00:00:01 2024\n" + written[1] +
+                                   "From c Mon Jan  1 00:00:02 2024\n" + written[2] +
+                                   "\nFrom d Mon Jan  1 00:00:03 2024\n" + written[3]);
+    run = runExport({box, "--output", t.file("mbox"), "--embed-original", "--quiet", "--report",
+                     t.file("mbox.csv")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const std::vector<readers::MboxRange> ranges = readers::indexMbox(box);
-    ASSERT_EQ(ranges.size(), 2u);
-    const QByteArray second = fileBytes(box).mid(ranges[1].begin, ranges[1].end - ranges[1].begin);
-    const QStringList boxPdfs = filesBelow(t.file("mbox")).filter("Second");
-    ASSERT_EQ(boxPdfs.size(), 1);
-    EXPECT_EQ(show(t.file("mbox/") + boxPdfs[0], "original.eml"), second);
+    EXPECT_EQ(filesBelow(t.file("mbox")).join(' '),
+              "First_1.pdf Fourth_4.pdf Second_2.pdf Third_3.pdf");
+    const QStringList subjects = {"First", "Second", "Third", "Fourth"};
+    const QList<QStringList> boxLines = reportLines(t.file("mbox.csv"));
+    EXPECT_EQ(boxLines.size(), written.size());
+    for (const QStringList& line : boxLines) {
+        SCOPED_TRACE(line.join('|').toStdString());
+        const qsizetype i = subjects.indexOf(line.value(2));
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(line.value(12), QString::fromLatin1(sha256(written[i])));
+        EXPECT_EQ(show(t.file("mbox/%1_%2.pdf").arg(subjects[i]).arg(i + 1), "original.eml"),
+                  written[i]);
+    }
 
     // A .msg file: the file whole, as an Outlook message.
     const QString msg = kFixtures + "/msg/unicode.msg";

@@ -85,3 +85,35 @@ TEST(MsgExportTest, AFileNestedTooDeepFailsAloneInItsFolder) {
     EXPECT_TRUE(failed[0].contains(QStringLiteral("nested more than 64 deep")))
         << failed[0].toStdString();
 }
+
+// Message files of 4096-byte sectors in a folder, whole or ending after their
+// directory, their attachment in the small streams' sectors or in ordinary
+// ones: each is mail and gives its PDF, and the run ends well.
+TEST(MsgExportTest, FilesOfLargeSectorsInAFolderAreMail) {
+    test::TempFolder t;
+    const QStringList subjects = {"Whole small", "Whole large", "Cut large"};
+    t.write("mail/whole-small.msg", test::plainMessage(subjects[0], 4096, 100));
+    t.write("mail/whole-large.msg", test::plainMessage(subjects[1], 4096, 5000));
+    t.write("mail/cut-large.msg", test::plainMessage(subjects[2], 4096, 5000, true));
+    QProcess run;
+    run.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
+              {t.file("mail"), "--output", t.file("out"), "--report", t.file("r.csv"), "--quiet"});
+    ASSERT_TRUE(run.waitForFinished(300000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile report(t.file("r.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray lines = report.readAll();
+    EXPECT_EQ(lines.count(",exported,"), 3) << lines.toStdString();
+    const QStringList pdfs = QDir(t.file("out")).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(pdfs.size(), 3);
+    QStringList printed;
+    for (const QString& pdf : pdfs) {
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-enc", "UTF-8", t.file("out/") + pdf, "-"});
+        ASSERT_TRUE(pdftotext.waitForFinished(60000));
+        printed << QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    }
+    for (const QString& subject : subjects)
+        EXPECT_EQ(printed.filter(subject).size(), 1) << subject.toStdString();
+}

@@ -164,8 +164,9 @@ TEST(RebuiltOriginal, CarriesEveryRecipientRowTheSenderTimeIdsAndParts) {
     ASSERT_EQ(g_mime_multipart_get_count(mixed), 3);
     GMimeObject* body = g_mime_multipart_get_part(mixed, 0);
     ASSERT_TRUE(GMIME_IS_TEXT_PART(body));
-    EXPECT_EQ(QString::fromUtf8(g_mime_text_part_get_text(GMIME_TEXT_PART(body))).trimmed(),
-              "Hello all.");
+    char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(body)); // ours to free
+    EXPECT_EQ(QString::fromUtf8(text).trimmed(), "Hello all.");
+    g_free(text);
     GMimeObject* file = g_mime_multipart_get_part(mixed, 1);
     ASSERT_TRUE(GMIME_IS_PART(file));
     EXPECT_STREQ(g_mime_part_get_filename(GMIME_PART(file)), "notes.txt");

@@ -62,8 +62,9 @@ TEST(TnefExportTest, TheFilesInsideWinmailDatAreSavedAndListed) {
 
 // Ten thousand small files of one name and an empty file come out beside the
 // PDF, each under a name of its own in the stream's order, with its bytes; a
-// stream that cannot be read is saved as the winmail.dat it is, and the report
-// says why its files are not there.
+// stream that cannot be read (a checksum wrong, or cut off by the stream's end)
+// is saved as the winmail.dat it is, and the report says why its files are not
+// there.
 TEST(TnefExportTest, ManyFilesOfOneNameAreSavedAndADamagedStreamSaysWhy) {
     using namespace test::tnef;
     test::TempFolder t;
@@ -76,16 +77,18 @@ TEST(TnefExportTest, ManyFilesOfOneNameAreSavedAndADamagedStreamSaysWhy) {
     damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 1);
     const QString many = t.write("mail/many.eml", messageWith(stream(files), "Many"));
     const QString broken = t.write("mail/broken.eml", messageWith(damaged, "Broken"));
+    const QByteArray cut = stream(attachment("A.TXT", "ab")).chopped(1);
+    const QString cutShort = t.write("mail/cut.eml", messageWith(cut, "Cut"));
 
     QProcess run;
     run.start(QStringLiteral(PENDREL_EXPORT_PROGRAM),
-              {many, broken, "--output", t.file("out"), "--attachments", "save", "--report",
-               t.file("report.csv"), "--quiet"});
+              {many, broken, cutShort, "--output", t.file("out"), "--attachments", "save",
+               "--report", t.file("report.csv"), "--quiet"});
     ASSERT_TRUE(run.waitForFinished(300000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
     const QDir out(t.file("out"));
-    EXPECT_EQ(out.entryList(QDir::Files).size(), kFiles + 4); // two PDFs, the empty file
+    EXPECT_EQ(out.entryList(QDir::Files).size(), kFiles + 6); // three PDFs, the empty file
     for (int n = 0; n < kFiles; ++n) {
         const QString name = n == 0 ? QStringLiteral("Many_1_file.txt")
                                     : QStringLiteral("Many_1_file-%1.txt").arg(n + 1);
@@ -98,8 +101,14 @@ TEST(TnefExportTest, ManyFilesOfOneNameAreSavedAndADamagedStreamSaysWhy) {
     QFile saved(out.filePath("Broken_2_winmail.dat"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), damaged);
+    QFile savedCut(out.filePath("Cut_3_winmail.dat"));
+    ASSERT_TRUE(savedCut.open(QIODevice::ReadOnly));
+    EXPECT_EQ(savedCut.readAll(), cut);
     QFile report(t.file("report.csv"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(report.readAll().contains(
-        "winmail.dat kept as it is: a TNEF attribute fails its checksum"));
+    const QByteArray reported = report.readAll();
+    EXPECT_TRUE(
+        reported.contains("winmail.dat kept as it is: a TNEF attribute fails its checksum"));
+    EXPECT_TRUE(reported.contains(
+        "winmail.dat kept as it is: TNEF attribute of 2 bytes runs past the end of the stream"));
 }

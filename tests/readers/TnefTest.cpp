@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace pendrel;
 using namespace pendrel::test::tnef;
@@ -256,18 +257,29 @@ TEST(TnefTest, ManyAttributesAndFilesAreRead) {
 }
 
 // A stream that cannot be read is refused with its reason: an attribute whose
-// length runs past the end (refused before its bytes are read), one that fails
-// its checksum, a property count its list cannot hold. The message keeps the
+// length runs past the end (refused before its bytes are read), one whose
+// checksum the stream ends inside or before (its bytes "ab" sum to 0x00C3, so a
+// zero read past the end would pass for the lost half), one that fails its
+// checksum, a property count its list cannot hold. The message keeps the
 // winmail.dat and notes why the files inside it are not shown.
 TEST(TnefTest, DamageIsRefusedWithItsReason) {
     QByteArray pastEnd = stream(attribute(1, 0x00018004, "subject") + attachment("A.TXT", "abc"));
     qToLittleEndian<quint32>(0xFFFFFFF0, pastEnd.data() + 6 + 5);
+    const QByteArray whole = stream(attachment("A.TXT", "ab"));
+    ASSERT_EQ(whole.right(4), QByteArray("ab\xC3\x00", 4));
+    const QByteArray halfSum = whole.chopped(1);
+    // Held in a buffer of exactly its size, with no zero after it: a read past
+    // its end is a read past the buffer, which the sanitizer build stops at.
+    const std::vector<char> exact(whole.cbegin(), whole.cend() - 2);
+    const QByteArray noSum = QByteArray::fromRawData(exact.data(), qsizetype(exact.size()));
     QByteArray badSum = stream(attachment("A.TXT", "abc"));
     badSum[badSum.size() - 2] = char(badSum[badSum.size() - 2] ^ 1);
     const QByteArray tooMany =
         stream(attribute(1, 0x00069003, propertyList(1000, longProperty(0x0E080003, 1))));
     const QList<std::pair<QByteArray, QString>> cases = {
         {pastEnd, "TNEF attribute of 4294967280 bytes runs past the end of the stream"},
+        {noSum, "TNEF attribute of 2 bytes runs past the end of the stream"},
+        {halfSum, "TNEF attribute of 2 bytes runs past the end of the stream"},
         {badSum, "a TNEF attribute fails its checksum"},
         {tooMany, "a TNEF property list is damaged: a property count of 1000 is more than it "
                   "holds"}};
