@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using namespace pendrel;
 
@@ -77,7 +81,8 @@ QList<PageWords> wordsOf(const QString& pdf) {
     return pages;
 }
 
-// One page of A4, written here.
+// One page of A4, written here, its crop box reaching below the paper: a reader
+// shows only the part on the paper.
 QByteArray a4Pdf() {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -88,7 +93,17 @@ QByteArray a4Pdf() {
         painter.setFont(QFont("Liberation Sans", 24));
         painter.drawText(QPointF(500, 1000), "Attached sheet");
     }
-    return buffer.data();
+    QPDF pdf;
+    pdf.processMemoryFile("sheet", buffer.data().constData(), size_t(buffer.data().size()));
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        page.getObjectHandle().replaceKey("/CropBox",
+                                          QPDFObjectHandle::parse("[0 -100 595.28 841.89]"));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(written->getBuffer()),
+                      qsizetype(written->getSize()));
 }
 
 QByteArray png() {
@@ -109,8 +124,8 @@ QByteArray filePart(const QByteArray& type, const QByteArray& name, const QByteA
 } // namespace
 
 // The message and the picture's page take the paper, the attached A4 PDF keeps
-// its own; on every page the header block and both stamps stand inside the edge
-// a printer leaves unprinted (about 4 mm).
+// its own; on every page, the attached one too, the header block and both stamps
+// stand inside the edge a printer leaves unprinted (about 4 mm).
 TEST(BatchPaper, EachPaperSizesThePrintoutAndKeepsTheStampsOnThePage) {
     const test::TempFolder t;
     const QString source = t.write(
