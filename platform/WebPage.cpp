@@ -269,8 +269,8 @@ QByteArray WebPage::renderPdf() {
 
     // The result outlives this call should the engine answer after the timeout.
     auto result = std::make_shared<std::optional<QByteArray>>();
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                             QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    const QPageLayout layout(pageSize_, QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                             QPageLayout::Millimeter);
     e.page->printToPdf([result](const QByteArray& pdf) { *result = pdf; }, layout);
     if (!pumpUntil([&result] { return result->has_value(); }, renderTimeout_))
         throw Failure(QStringLiteral("Rendering the page took longer than %1 seconds.")
@@ -287,8 +287,8 @@ void WebPage::printToDefaultPrinter(Printers& printers, const QString& title) {
 void WebPage::startRenderPdf(std::function<void(const QByteArray&)> done) {
     if (!loadSucceeded())
         throw Failure(QStringLiteral("The page has not loaded; there is nothing to render."));
-    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                             QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    const QPageLayout layout(pageSize_, QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                             QPageLayout::Millimeter);
     engine_->page->printToPdf([done = std::move(done)](const QByteArray& pdf) { done(pdf); },
                               layout);
 }

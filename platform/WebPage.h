@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPageSize>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -71,7 +72,7 @@ public:
     // complete. The timeout is real time, as the engine works in real time.
     bool waitUntilComplete(std::chrono::milliseconds timeout);
 
-    // The page as a PDF: A4 portrait, 15 mm margins, backgrounds included. Prints
+    // The page as a PDF: pageSize() portrait, 15 mm margins, backgrounds included. Prints
     // whatever the page shows when it is still loading. Raises a Failure when
     // nothing was ever loaded, when the last load failed, and when rendering fails
     // or takes longer than renderTimeout().
@@ -86,6 +87,10 @@ public:
     // Failure unless the last load has ended and succeeded.
     void startRenderPdf(std::function<void(const QByteArray&)> done);
 
+    // The paper the PDFs are laid out on; A4 unless set.
+    const QPageSize& pageSize() const { return pageSize_; }
+    void setPageSize(const QPageSize& size) { pageSize_ = size; }
+
     std::chrono::milliseconds renderTimeout() const { return renderTimeout_; }
     void setRenderTimeout(std::chrono::milliseconds timeout) { renderTimeout_ = timeout; }
 
@@ -99,6 +104,7 @@ private:
 
     EventPump& pump_;
     std::chrono::milliseconds renderTimeout_{60000};
+    QPageSize pageSize_{QPageSize::A4};
     std::unique_ptr<Engine> engine_;
 };
 

@@ -196,7 +196,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     {
         // The engine starts its helper processes with the first pages.
         const QuietHelperProcesses quiet(!settings_.engineDiagnostics);
-        pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits);
+        pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits, pageSizeOf(o.paper));
     }
     if (o.attachments == AttachmentMode::Append) {
         if (const QString soffice = OfficeConversion::findProgram(); !soffice.isEmpty())

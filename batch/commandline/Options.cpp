@@ -21,7 +21,7 @@ const QList<KnownOption>& knownOptions() {
         {{"find"}, "TEXT"},        {{"dedup"}, {}},          {{"shard"}, "K/N"},
         {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
-        {{"version"}, {}},         {{"overwrite"}, {}},
+        {{"version"}, {}},         {{"overwrite"}, {}},      {{"paper"}, "SIZE"},
     };
     return options;
 }
@@ -125,6 +125,13 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
                                   "Europe/Berlin, not \"%1\"")
                        .arg(value("timezone")));
     }
+    if (has("paper")) {
+        if (const auto paper = paperNamed(value("paper")))
+            o.paper = *paper;
+        else
+            refuse(QStringLiteral("--paper takes a4, letter or legal, not \"%1\"")
+                       .arg(value("paper")));
+    }
     if (has("bates")) {
         const ParsedBates bates = parseBates(value("bates"));
         o.bates = bates.numbering;
@@ -202,6 +209,7 @@ QString helpText() {
         "      --embed-original     also put the message itself inside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
+        "      --paper SIZE         a4 (default), letter or legal: the printout's pages\n"
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
         "      --bates PREFIX[:START[:DIGITS]]  a number on each page, continuous over\n"
         "                           the run (default START 1, DIGITS 6: PREFIX000001)\n"
@@ -215,8 +223,7 @@ QString helpText() {
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --progress           without a terminal, a line for each tenth of the run\n"
         "      --report FILE        a CSV line per item (FILE.jsonl: JSON Lines; -: standard\n"
-        "                           output): source, folder, subject, pdf, status (exported,\n"
-        "                           skipped, left out, failed), reason, message id, date, ...\n"
+        "                           output): source, pdf, status (exported, skipped, ...), ...\n"
         "      --merge-reports      merge the reports of a run's shards in run order\n"
         "  -h, --help, --version    this text; the versions of the program and libraries\n"
         "\n"

@@ -2,6 +2,7 @@
 // The command line of pendrel-export.
 #include "batch/choice/BatesNumbers.h"
 #include "batch/choice/MessageChoice.h"
+#include "batch/render/Paper.h"
 #include "printout/TimeZoneChoice.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct Options {
     // Contacts, appointments, tasks, notes and distribution lists too, each
     // printed as its kind; by default only mail, as the windows export it.
     bool allItems = false;
+    // The paper the printouts, stand-in pages and stamps are laid out on.
+    Paper paper = Paper::A4;
     // "Page N of M" at the foot of every page of each PDF.
     bool pageNumbers = false;
     // Bates numbers over the whole run, one per page, in message order.

@@ -1,5 +1,6 @@
 #include "batch/finish/PageStamps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <qpdf/QPDF.hh>
@@ -55,6 +56,20 @@ std::string drawText(const std::string& text, double x, double y) {
            position + " Td " + pdfString(text) + " Tj ET ";
 }
 
+// The part of the page a reader shows: the crop box (an appended document may
+// crop its own) within the media box, as readers clip it; the stamps drawn
+// below a crop box that reaches past the paper would not show. A crop box that
+// misses the media box shows nothing, so the media box stands. The library
+// gives each box with its corners in order.
+QPDFObjectHandle::Rectangle visibleBox(QPDFPageObjectHelper& page) {
+    using Rectangle = QPDFObjectHandle::Rectangle;
+    const Rectangle media = page.getMediaBox().getArrayAsRectangle();
+    const Rectangle crop = page.getCropBox().getArrayAsRectangle();
+    const Rectangle both(std::max(media.llx, crop.llx), std::max(media.lly, crop.lly),
+                         std::min(media.urx, crop.urx), std::min(media.ury, crop.ury));
+    return both.llx < both.urx && both.lly < both.ury ? both : media;
+}
+
 } // namespace
 
 void stampPages(QPDF& pdf, const PageStamps& stamps) {
@@ -83,8 +98,7 @@ void stampPages(QPDF& pdf, const PageStamps& stamps) {
         }
         fonts.replaceKey(kFontName, font);
 
-        // The visible part of the page: an appended document may crop its own.
-        const QPDFObjectHandle::Rectangle box = page.getCropBox().getArrayAsRectangle();
+        const QPDFObjectHandle::Rectangle box = visibleBox(page);
         const double y = box.lly + kBaseline;
         std::string drawing = "Q\nq 0 g ";
         if (stamps.pageNumbers) {

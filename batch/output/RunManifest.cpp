@@ -36,6 +36,7 @@ constexpr Entry kEntries[] = {
     {"embed_original", "--embed-original"},
     {"items", "--items"},
     {"timezone", "--timezone"},
+    {"paper", "--paper"},
     {"page_numbers", "--page-numbers"},
     {"bates", "--bates"},
     {"folders", "--folder"},
@@ -185,6 +186,9 @@ QJsonObject runManifest(const Options& o, const QString& version) {
     manifest[QStringLiteral("embed_original")] = o.embedOriginal;
     manifest[QStringLiteral("items")] = o.allItems ? QStringLiteral("all") : QStringLiteral("mail");
     manifest[QStringLiteral("timezone")] = timeZoneName(o.timeZone);
+    // A4 leaves no entry, so that the folders of runs from before --paper still match.
+    if (o.paper != Paper::A4)
+        manifest[QStringLiteral("paper")] = paperName(o.paper);
     manifest[QStringLiteral("page_numbers")] = o.pageNumbers;
     manifest[QStringLiteral("bates")] = o.bates ? QJsonValue(QStringLiteral("%1:%2:%3")
                                                                  .arg(o.bates->prefix)

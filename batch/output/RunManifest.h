@@ -2,7 +2,7 @@
 // The record a run keeps in its output folder, so that a folder holds the PDFs
 // of one run only: the version of the program and every option that changes a
 // PDF's bytes, its name or its numbers (the sources and their order, --tree,
-// --attachments, --embed-original, --items, --timezone, --page-numbers,
+// --attachments, --embed-original, --items, --timezone, --paper, --page-numbers,
 // --bates and the choice of messages, which numbers only the chosen ones).
 // What only changes how a run goes (--jobs, --quiet, --report) or which of the
 // run's PDFs it writes (--shard: every shard names and numbers as the whole run

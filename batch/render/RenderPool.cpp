@@ -19,12 +19,19 @@ struct RenderPool::Slot {
     std::shared_ptr<std::optional<QByteArray>> rendered;
 };
 
-RenderPool::RenderPool(int pages, Limits limits) : limits_(limits) {
+RenderPool::RenderPool(int pages, Limits limits, const QPageSize& paper)
+    : limits_(limits), paper_(paper) {
     for (int i = 0; i < std::max(1, pages); ++i) {
         auto slot = std::make_unique<Slot>();
-        slot->page = std::make_unique<platform::WebPage>(pump_);
+        slot->page = newPage();
         slots_.push_back(std::move(slot));
     }
+}
+
+std::unique_ptr<platform::WebPage> RenderPool::newPage() {
+    auto page = std::make_unique<platform::WebPage>(pump_);
+    page->setPageSize(paper_);
+    return page;
 }
 
 RenderPool::~RenderPool() = default;
@@ -94,7 +101,7 @@ void RenderPool::advance(Slot& slot, int& finished) {
             slot.page->startRenderPdf([rendered](const QByteArray& pdf) { *rendered = pdf; });
         } else if (slot.deadline.hasExpired()) {
             // A page that hangs is not reused: the next job gets a fresh one.
-            slot.page = std::make_unique<platform::WebPage>(pump_);
+            slot.page = newPage();
             finish(slot, {},
                    QStringLiteral("the page did not load within %1 seconds")
                        .arg(limits_.load.count() / 1000.0),
@@ -110,7 +117,7 @@ void RenderPool::advance(Slot& slot, int& finished) {
             else
                 finish(slot, pdf, {}, finished);
         } else if (slot.deadline.hasExpired()) {
-            slot.page = std::make_unique<platform::WebPage>(pump_);
+            slot.page = newPage();
             finish(slot, {},
                    QStringLiteral("rendering took longer than %1 seconds")
                        .arg(limits_.render.count() / 1000.0),

@@ -7,6 +7,7 @@
 #include "platform/WebPage.h"
 
 #include <QByteArray>
+#include <QPageSize>
 #include <QString>
 #include <chrono>
 #include <deque>
@@ -26,7 +27,8 @@ public:
         std::chrono::milliseconds render{60000};
     };
 
-    RenderPool(int pages, Limits limits);
+    // paper: what every page is laid out on, the replacement of a page that hung too.
+    RenderPool(int pages, Limits limits, const QPageSize& paper = QPageSize(QPageSize::A4));
     RenderPool(int pages) : RenderPool(pages, Limits{}) {}
     ~RenderPool();
     RenderPool(const RenderPool&) = delete;
@@ -52,9 +54,11 @@ private:
     void advance(Slot& slot, int& finished);
     void finish(Slot& slot, const QByteArray& pdf, const QString& failure, int& finished);
     void load(Slot& slot, const platform::PageDocument& document, Done done);
+    std::unique_ptr<platform::WebPage> newPage();
 
     platform::QtEventPump pump_;
     Limits limits_;
+    QPageSize paper_;
     std::vector<std::unique_ptr<Slot>> slots_;
     struct Waiting {
         platform::PageDocument document;

@@ -30,6 +30,10 @@ _pendrel_export()
             COMPREPLY=($(compgen -W 'mail all' -- "$cur"))
             return
             ;;
+        --paper)
+            COMPREPLY=($(compgen -W 'a4 letter legal' -- "$cur"))
+            return
+            ;;
         --timezone)
             COMPREPLY=($(compgen -W 'local utc $(_pendrel_export_zones)' -- "$cur"))
             __ltrim_colon_completions "$cur"
@@ -48,7 +52,7 @@ _pendrel_export()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --tree --resume --overwrite --attachments
-            --embed-original --items --timezone --page-numbers --bates --folder
+            --embed-original --items --timezone --paper --page-numbers --bates --folder
             --since --until --find --dedup --shard --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -19,6 +19,7 @@ $c -l attachments -x -a 'list\t"Name them in the header block" embed\t"Also put 
 $c -l embed-original -d 'Also put the message itself inside the PDF'
 $c -l items -x -a 'mail\t"Mail only" all\t"Contacts, appointments, ... too"' -d 'Which items become PDFs'
 $c -l timezone -x -a '(__pendrel_export_zones)' -d 'The clock the Sent time is printed by'
+$c -l paper -x -a 'a4\t"A4 (the default)" letter\t"US Letter" legal\t"US Legal"' -d 'The page size of the printout'
 $c -l page-numbers -d '"Page N of M" at the foot of every page'
 $c -l bates -x -d 'A number on each page: PREFIX[:START[:DIGITS]]'
 $c -l folder -x -d 'Only messages in a folder matching GLOB'

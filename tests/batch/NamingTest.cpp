@@ -205,6 +205,7 @@ TEST(BatchOptions, RefusesWhatItCannotRun) {
                                     {"--output", "out"},
                                     {"a.pst", "--output"},
                                     {"a.pst", "-o", "out", "--attachments", "zip"},
+                                    {"a.pst", "-o", "out", "--paper", "a5"},
                                     {"a.pst", "-o", "out", "--jobs", "0"},
                                     {"a.pst", "-o", "out", "--jobs", "many"},
                                     {"a.pst", "-o", "out", "--timezone", "Mars/Olympus"},
