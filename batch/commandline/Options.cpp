@@ -21,7 +21,8 @@ const QList<KnownOption>& knownOptions() {
         {{"find"}, "TEXT"},        {{"dedup"}, {}},          {{"shard"}, "K/N"},
         {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
-        {{"version"}, {}},         {{"overwrite"}, {}},
+        {{"version"}, {}},         {{"overwrite"}, {}},      {{"name"}, "NAMING"},
+        {{"load-file"}, "DIR"},    {{"custodian"}, "NAME"},
     };
     return options;
 }
@@ -86,6 +87,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     o.mergeReports = has("merge-reports");
     o.output = value("output");
     o.report = value("report");
+    o.loadFile = value("load-file");
+    o.custodian = value("custodian");
     o.choice.folders = parser.values(QStringLiteral("folder"));
     o.choice.find = value("find");
 
@@ -109,6 +112,17 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
         else
             refuse(QStringLiteral("--attachments takes list, embed, save or append, not \"%1\"")
                        .arg(mode));
+    }
+    if (has("load-file") && o.loadFile.isEmpty())
+        refuse(QStringLiteral("--load-file needs a folder"));
+    if (has("custodian") && o.custodian.trimmed().isEmpty())
+        refuse(QStringLiteral("--custodian needs a name"));
+    if (has("name")) {
+        const QString naming = value("name");
+        if (naming == QStringLiteral("subject") || naming == QStringLiteral("bates"))
+            o.nameBates = naming == QStringLiteral("bates");
+        else
+            refuse(QStringLiteral("--name takes subject or bates, not \"%1\"").arg(naming));
     }
     if (has("items")) {
         const QString which = value("items");
@@ -179,6 +193,13 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
         // A shard cannot know the pages of the messages of the other shards.
         error = QStringLiteral("--bates numbers the whole run's pages in one run; it cannot be "
                                "split with --shard");
+    else if (o.nameBates && !o.bates)
+        error = QStringLiteral("--name bates names each PDF after its first Bates number: give "
+                               "--bates too");
+    else if (!o.loadFile.isEmpty() && !o.bates)
+        // Every document and page of a load file is known by its Bates number.
+        error = QStringLiteral("--load-file lists documents and pages by their Bates numbers: "
+                               "give --bates too");
     return parsed;
 }
 
@@ -205,6 +226,11 @@ QString helpText() {
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
         "      --bates PREFIX[:START[:DIGITS]]  a number on each page, continuous over\n"
         "                           the run (default START 1, DIGITS 6: PREFIX000001)\n"
+        "      --name NAMING        subject (default: SUBJECT_N.pdf), or bates: each PDF\n"
+        "                           named after its first Bates number (ABC000001.pdf)\n"
+        "      --load-file DIR      a production's load files in DIR (needs --bates):\n"
+        "                           loadfile.dat, loadfile.opt and a TEXT folder\n"
+        "      --custodian NAME     whose mail it is, for the load file\n"
         "Choosing messages (the others are left out as filtered and take no number):\n"
         "      --folder GLOB        in a folder matching GLOB (Inbox/**); repeatable\n"
         "      --since DATE, --until DATE   dated from / up to DATE (2021-12-31)\n"
