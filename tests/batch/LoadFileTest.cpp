@@ -54,9 +54,8 @@ QString hex(const QByteArray& bytes, QCryptographicHash::Algorithm algorithm) {
 // U+0014, each held between U+00FE marks (a doubled one inside is one), U+00AE
 // standing for a line break. Each row by its field names.
 QList<QHash<QString, QString>> readDat(const QByteArray& bytes, QStringList* names) {
-    QString text = QString::fromUtf8(bytes);
-    EXPECT_TRUE(text.startsWith(QChar(0xFEFF)));
-    text.remove(0, 1);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
     QStringList lines = text.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.takeLast(), QString());
     const auto fields = [](const QString& line) {
