@@ -7,7 +7,6 @@
 #include "batch/render/OfficeConversion.h"
 #include "batch/render/QuietHelperProcesses.h"
 #include "batch/render/RemotePictures.h"
-#include "batch/report/ExtractedText.h"
 #include "batch/report/LoadFiles.h"
 #include "batch/report/Report.h"
 #include "export/DriverFileSteps.h"
@@ -470,26 +469,8 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         }
     }
     if (loadFiles_) {
-        LoadDocument document;
-        document.custodian = o.custodian;
-        document.from = printout::senderLine(content);
-        document.to = content.to.trimmed();
-        document.cc = content.cc.trimmed();
-        QStringList bcc;
-        for (const mail::Recipient& recipient : std::as_const(content.recipients))
-            if (recipient.kind == mail::Recipient::Kind::Bcc)
-                bcc << (recipient.name.isEmpty() ? recipient.address : recipient.name);
-        document.bcc = bcc.join(QStringLiteral("; "));
-        document.subject = content.subject;
-        // Offsets are written as offsets, UTC's too.
-        document.dateSent = pending.facts.date;
-        if (document.dateSent.endsWith(QLatin1Char('Z')))
-            document.dateSent = document.dateSent.chopped(1) + QStringLiteral("+00:00");
-        document.messageId = content.messageId;
-        document.inReplyTo = content.inReplyTo.trimmed();
-        document.folder = message.folder;
-        document.source = file;
-        document.fileName = QFileInfo(file).fileName();
+        LoadDocument document = messageDocument(content, pending.facts.date, message.folder, file,
+                                                o.custodian, o.timeZone);
         // The digests are of the message as stored, the one --embed-original
         // keeps; a store's item, which has no such bytes, is hashed as rebuilt.
         try {
@@ -505,7 +486,6 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
             pending.notes << QStringLiteral("the original could not be read for its digests: ") +
                                  failure.description();
         }
-        document.text = extractedText(content, o.timeZone);
         pending.loadDocument = std::move(document);
     }
     QString reason;

@@ -3,8 +3,10 @@
 #include "batch/report/ConcordanceDat.h"
 #include "batch/report/ExtractedText.h"
 #include "batch/report/OpticonOpt.h"
+#include "printout/PrintoutHtml.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace pendrel::batch {
@@ -21,6 +23,32 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 } // namespace
+
+LoadDocument messageDocument(const mail::ItemContent& content, const QString& date,
+                             const QString& folder, const QString& source, const QString& custodian,
+                             const printout::TimeZoneChoice& zone) {
+    LoadDocument document;
+    document.custodian = custodian;
+    document.from = printout::senderLine(content);
+    document.to = content.to.trimmed();
+    document.cc = content.cc.trimmed();
+    QStringList bcc;
+    for (const mail::Recipient& recipient : content.recipients)
+        if (recipient.kind == mail::Recipient::Kind::Bcc)
+            bcc << (recipient.name.isEmpty() ? recipient.address : recipient.name);
+    document.bcc = bcc.join(QStringLiteral("; "));
+    document.subject = content.subject;
+    // Platforms read an offset more surely than "Z": UTC is written as one too.
+    document.dateSent =
+        date.endsWith(QLatin1Char('Z')) ? date.chopped(1) + QStringLiteral("+00:00") : date;
+    document.messageId = content.messageId;
+    document.inReplyTo = content.inReplyTo.trimmed();
+    document.folder = folder;
+    document.source = source;
+    document.fileName = QFileInfo(source).fileName();
+    document.text = extractedText(content, zone);
+    return document;
+}
 
 QStringList loadFileFields() {
     return {QStringLiteral("BEGBATES"),  QStringLiteral("ENDBATES"),   QStringLiteral("BEGATTACH"),

@@ -10,6 +10,8 @@
 // end of the run (an interrupted run's list names what was written), the text
 // files as each document is done.
 #include "batch/choice/BatesNumbers.h"
+#include "mail/ItemContent.h"
+#include "printout/TimeZoneChoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +48,13 @@ struct LoadDocument {
     QString pdfPath;
     QString text;
 };
+
+// A message's document: its fields as its page shows them, and its text;
+// the pages, paths and digests are the caller's to fill in. date: ISO 8601
+// with its offset ("Z" for UTC), as the report writes it.
+LoadDocument messageDocument(const mail::ItemContent& content, const QString& date,
+                             const QString& folder, const QString& source, const QString& custodian,
+                             const printout::TimeZoneChoice& zone);
 
 // The load file's field names, in the order of its columns.
 QStringList loadFileFields();

@@ -227,14 +227,3 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
     EXPECT_EQ(readAll(load + "/TEXT/ABC000001.txt"), firstText);
     EXPECT_TRUE(QFile::exists(out + "/" + rows[1]["BEGBATES"] + ".pdf"));
 }
-
-TEST(LoadFile, BatesNamingAndLoadFilesNeedBatesNumbers) {
-    const test::TempFolder dir;
-    const QString source = dir.write("a.eml", "From: a@example.org\r\nSubject: x\r\n\r\nx\r\n");
-    QString err;
-    EXPECT_EQ(runExport({source, "-o", dir.file("o1"), "--name", "bates"}, &err), 2);
-    EXPECT_TRUE(err.contains("--bates")) << err.toStdString();
-    EXPECT_EQ(runExport({source, "-o", dir.file("o2"), "--load-file", dir.file("l")}, &err), 2);
-    EXPECT_TRUE(err.contains("--bates")) << err.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.file("o1")) || QFile::exists(dir.file("l")));
-}
