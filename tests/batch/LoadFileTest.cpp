@@ -129,7 +129,10 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
         "Wed, 6 Mar 2024 23:00:00 +0000", {}, {},
         "Content-Type: text/plain; charset=utf-8\r\n\r\n" + lines, "Line 180 of a long letter.");
     add("third", "Markup", "2024-03-07T08:00:00-05:00", "Thu, 7 Mar 2024 08:00:00 -0500", {}, {},
-        "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Seen <b>in</b> HTML</p>\r\n",
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Seen <b>in</b> HTML</p>\r\n--b\r\n"
+        "Content-Type: text/plain; name=\"note.txt\"\r\n"
+        "Content-Disposition: attachment; filename=\"note.txt\"\r\n\r\nnoted\r\n--b--\r\n",
         "Seen in HTML");
 
     const QString out = dir.file("out");
@@ -137,13 +140,9 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
     QStringList arguments;
     for (const Written& w : std::as_const(messages))
         arguments << w.path;
-    arguments << "--output" << out << "--load-file" << load << "--custodian"
-              << "Ann Custodian"
-              << "--bates"
-              << "ABC"
-              << "--name"
-              << "bates"
-              << "-q";
+    arguments += QStringList{"--output",      out,       "--load-file", load,     "--custodian",
+                             "Ann Custodian", "--bates", "ABC",         "--name", "bates",
+                             "--attachments", "save",    "-q"};
     QString err;
     ASSERT_EQ(runExport(arguments + QStringList{"-j", "3"}, &err), 0) << err.toStdString();
 
@@ -213,6 +212,10 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
     }
     EXPECT_EQ(optLine, opt.size());
     EXPECT_GT(rows[1]["PAGECOUNT"].toInt(), 1) << "the long letter should need several pages";
+    // A saved attachment is named after its PDF's Bates name, and listed in the text.
+    EXPECT_TRUE(readAll(out + "/" + rows[2]["BEGBATES"] + "_note.txt").startsWith("noted"));
+    EXPECT_TRUE(readAll(load + "/TEXT/" + rows[2]["BEGBATES"] + ".txt")
+                    .contains("\r\nAttachments: note.txt\r\n"));
 
     // A resumed run writes the middle PDF again, keeps the others, and lists
     // every document of the folder as the whole run did.
