@@ -381,8 +381,11 @@ void BatchRun::takeMessage(const ScannedSource& source, const SourceMessage& mes
         if (const auto why = leftOutByContent(o.choice, *content, o.timeZone))
             return leftOut(content->subject, *why);
         if (o.dedup) {
-            const QString pdf =
-                pdfPath(output_, message.folder, o.tree, content->subject, numbered_ + 1);
+            // A PDF named by its Bates number has no name yet: its line of the
+            // report stands for it.
+            const QString pdf = o.nameBates ? QStringLiteral("item %1 of the report").arg(line)
+                                            : pdfPath(output_, message.folder, o.tree,
+                                                      content->subject, numbered_ + 1);
             if (const QString earlier = duplicates_.earlier(duplicateKey(*content), pdf);
                 !earlier.isEmpty())
                 return leftOut(content->subject, QStringLiteral("duplicate of ") + earlier);

@@ -140,9 +140,24 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
     QStringList arguments;
     for (const Written& w : std::as_const(messages))
         arguments << w.path;
-    arguments += QStringList{"--output",      out,       "--load-file", load,     "--custodian",
-                             "Ann Custodian", "--bates", "ABC",         "--name", "bates",
-                             "--attachments", "save",    "-q"};
+    // A copy of the first: left out, no document of its own.
+    arguments << dir.write("mail/again.eml", messages[0].bytes);
+    arguments += QStringList{"--output",
+                             out,
+                             "--load-file",
+                             load,
+                             "--custodian",
+                             "Ann Custodian",
+                             "--bates",
+                             "ABC",
+                             "--name",
+                             "bates",
+                             "--attachments",
+                             "save",
+                             "--dedup",
+                             "--report",
+                             dir.file("report.csv"),
+                             "-q"};
     QString err;
     ASSERT_EQ(runExport(arguments + QStringList{"-j", "3"}, &err), 0) << err.toStdString();
 
@@ -211,6 +226,7 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
         next += pages;
     }
     EXPECT_EQ(optLine, opt.size());
+    EXPECT_TRUE(readAll(dir.file("report.csv")).contains("duplicate of item 1 of the report"));
     EXPECT_GT(rows[1]["PAGECOUNT"].toInt(), 1) << "the long letter should need several pages";
     // A saved attachment is named after its PDF's Bates name, and listed in the text.
     EXPECT_TRUE(readAll(out + "/" + rows[2]["BEGBATES"] + "_note.txt").startsWith("noted"));
