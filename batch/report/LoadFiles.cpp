@@ -127,7 +127,17 @@ QString LoadFiles::finish() {
                                     concordanceDat(loadFileFields(), rows));
         !failure.isEmpty())
         return failure;
-    return writeFile(folder_ + QStringLiteral("/loadfile.opt"), opticonOpt(volume_, pages));
+    QStringList unlisted;
+    if (QString failure = writeFile(folder_ + QStringLiteral("/loadfile.opt"),
+                                    opticonOpt(volume_, pages, &unlisted));
+        !failure.isEmpty())
+        return failure;
+    if (!unlisted.isEmpty())
+        return QStringLiteral("loadfile.opt leaves out %1: a comma in a path or Bates number "
+                              "cannot be written in it (name the PDFs with --name bates, and "
+                              "their folders without commas)")
+            .arg(unlisted.join(QStringLiteral(", ")));
+    return {};
 }
 
 } // namespace pendrel::batch

@@ -1,30 +1,36 @@
 #include "batch/report/OpticonOpt.h"
 
+#include <algorithm>
+
 namespace pendrel::batch {
 
 namespace {
 
-// The format has no quoting: a comma or a line break in a value would move
-// every field after it, so each becomes a space.
-QString optValue(QString value) {
-    for (QChar& c : value)
-        if (c == QLatin1Char(',') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-    return value;
+bool breaksFields(const QString& value) {
+    return value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r')) ||
+           value.contains(QLatin1Char('\n'));
 }
 
 } // namespace
 
-QByteArray opticonOpt(const QString& volume, const QList<OpticonDocument>& documents) {
+QByteArray opticonOpt(const QString& volume, const QList<OpticonDocument>& documents,
+                      QStringList* unlisted) {
+    QString shownVolume = volume;
+    for (QChar& c : shownVolume)
+        if (breaksFields(QString(c)))
+            c = QLatin1Char(' ');
     QString text;
-    const QString shownVolume = optValue(volume);
     for (const OpticonDocument& document : documents) {
-        const QString path = optValue(document.path);
+        if (breaksFields(document.path) ||
+            std::any_of(document.pageKeys.begin(), document.pageKeys.end(), breaksFields)) {
+            unlisted->append(document.path);
+            continue;
+        }
         for (qsizetype page = 0; page < document.pageKeys.size(); ++page) {
             const bool first = page == 0;
-            text += QStringList{optValue(document.pageKeys[page]),
+            text += QStringList{document.pageKeys[page],
                                 shownVolume,
-                                path,
+                                document.path,
                                 first ? QStringLiteral("Y") : QString(),
                                 {},
                                 {},

@@ -18,6 +18,11 @@ struct OpticonDocument {
     QString path;
 };
 
-QByteArray opticonOpt(const QString& volume, const QList<OpticonDocument>& documents);
+// The format has no quoting: a document whose path or keys hold a comma or a
+// line break cannot be listed without pointing at another file; it is left
+// out and its path added to `unlisted`. In the volume's name such a character
+// becomes a space.
+QByteArray opticonOpt(const QString& volume, const QList<OpticonDocument>& documents,
+                      QStringList* unlisted);
 
 } // namespace pendrel::batch

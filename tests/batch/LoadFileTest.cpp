@@ -245,4 +245,14 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
     EXPECT_EQ(readAll(load + "/loadfile.opt"), optBytes);
     EXPECT_EQ(readAll(load + "/TEXT/ABC000001.txt"), firstText);
     EXPECT_TRUE(QFile::exists(out + "/" + rows[1]["BEGBATES"] + ".pdf"));
+
+    // Named by its subject, the long letter's PDF has a comma in its name, which
+    // the page list cannot hold: the run says so and fails, not a wrong path.
+    const QString plain = dir.file("plain");
+    EXPECT_EQ(runExport({messages[1].path, "-o", plain, "--load-file", plain + "-load", "--bates",
+                         "X", "-q"},
+                        &err),
+              1);
+    EXPECT_TRUE(err.contains("loadfile.opt leaves out")) << err.toStdString();
+    EXPECT_EQ(readAll(plain + "-load/loadfile.opt"), QByteArray());
 }
