@@ -64,6 +64,37 @@ QString sentLine(const mail::ItemContent& item, TimeDetail detail, const TimeZon
     return zonedText(item.sentOn, item.sentOffset, detail, zone);
 }
 
+QList<HeaderLine> headerLines(const mail::ItemContent& item, TimeDetail detail,
+                              const TimeZoneChoice& zone) {
+    QList<HeaderLine> lines;
+    if (item.kind.isEmpty()) {
+        lines.append({QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress)});
+        if (const QString sent = sentLine(item, detail, zone); !sent.isEmpty())
+            lines.append({QStringLiteral("Sent:"), sent});
+        if (!item.to.trimmed().isEmpty())
+            lines.append({QStringLiteral("To:"), item.to.trimmed()});
+        if (!item.cc.trimmed().isEmpty())
+            lines.append({QStringLiteral("Cc:"), item.cc.trimmed()});
+        lines.append({QStringLiteral("Subject:"), item.subject});
+        return lines;
+    }
+    // A contact, an appointment, a task ...: its own lines, times on the
+    // chosen clock (a stored item keeps UTC, no offset of its own).
+    for (const mail::ItemField& field : item.fields) {
+        if (!field.time.isValid())
+            lines.append({field.label, field.text});
+        else if (field.dateOnly)
+            lines.append({field.label, englishDate(field.time.toUTC().date())});
+        else
+            lines.append({field.label, zonedText(field.time, std::nullopt, detail, zone)});
+    }
+    return lines;
+}
+
+QString senderLine(const mail::ItemContent& item) {
+    return fromName(item.senderName, item.senderEmailAddress);
+}
+
 platform::PageDocument printoutHtml(const mail::ItemContent& item, TimeDetail detail,
                                     PictureLimits limits, TextLimits textLimits,
                                     const TimeZoneChoice& zone) {
@@ -135,27 +166,8 @@ platform::PageDocument printoutHtml(const mail::ItemContent& item, TimeDetail de
         }
         header += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(label, shown);
     };
-    if (item.kind.isEmpty()) {
-        line(QStringLiteral("From:"), fromName(item.senderName, item.senderEmailAddress));
-        if (const QString sent = sentLine(item, detail, zone); !sent.isEmpty())
-            line(QStringLiteral("Sent:"), sent);
-        if (!item.to.trimmed().isEmpty())
-            line(QStringLiteral("To:"), item.to.trimmed());
-        if (!item.cc.trimmed().isEmpty())
-            line(QStringLiteral("Cc:"), item.cc.trimmed());
-        line(QStringLiteral("Subject:"), item.subject);
-    } else {
-        // A contact, an appointment, a task ...: its own lines, times on the
-        // chosen clock (a stored item keeps UTC, no offset of its own).
-        for (const mail::ItemField& field : item.fields) {
-            if (!field.time.isValid())
-                line(field.label, field.text);
-            else if (field.dateOnly)
-                line(field.label, englishDate(field.time.toUTC().date()));
-            else
-                line(field.label, zonedText(field.time, std::nullopt, detail, zone));
-        }
-    }
+    for (const HeaderLine& shown : headerLines(item, detail, zone))
+        line(shown.label, shown.value);
     if (!attachmentNames.isEmpty()) {
         // Each name in an isolate of its own: a mark that turns the direction of
         // the text in one name ends with that name instead of turning the rest.

@@ -51,4 +51,21 @@ QString sentText(const QDateTime& when, TimeDetail detail = TimeDetail::Minutes)
 QString sentLine(const mail::ItemContent& item, TimeDetail detail = TimeDetail::Minutes,
                  const TimeZoneChoice& zone = {});
 
+// One line of the header block, as printed: its label ("From:") and its whole
+// value (the page may print a very long one in part).
+struct HeaderLine {
+    QString label;
+    QString value;
+};
+
+// The header block's lines above its "Attachments:" line: a message's From,
+// Sent, To, Cc and Subject, or the lines of another kind of item. Anything
+// that writes down what the page shows takes them from here, so the two agree.
+QList<HeaderLine> headerLines(const mail::ItemContent& item,
+                              TimeDetail detail = TimeDetail::Minutes,
+                              const TimeZoneChoice& zone = {});
+
+// The sender as the From line names it: "Ann Sender <ann@example.org>".
+QString senderLine(const mail::ItemContent& item);
+
 } // namespace pendrel::printout

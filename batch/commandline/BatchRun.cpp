@@ -7,6 +7,7 @@
 #include "batch/render/OfficeConversion.h"
 #include "batch/render/QuietHelperProcesses.h"
 #include "batch/render/RemotePictures.h"
+#include "batch/report/LoadFiles.h"
 #include "batch/report/Report.h"
 #include "export/DriverFileSteps.h"
 #include "platform/Failure.h"
@@ -51,6 +52,9 @@ struct BatchRun::Pending {
     ReportFacts facts;
     // With --embed-original: the message itself.
     std::optional<OriginalMessage> original;
+    // With --load-file: the message's document, its pages and paths still to
+    // be filled in.
+    std::optional<LoadDocument> loadDocument;
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -179,9 +183,20 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         return 1;
     }
 
+    if (!o.loadFile.isEmpty()) {
+        loadFiles_ =
+            std::make_unique<LoadFiles>(o.loadFile, *o.bates, QFileInfo(output_).fileName());
+        if (const QString failure = loadFiles_->open(); !failure.isEmpty()) {
+            say(QStringLiteral("pendrel-export: the load files cannot be written: ") + failure);
+            return 1;
+        }
+    }
+
     std::vector<ScannedSource> sources;
     SourceScanner scanner(settings_.scan);
     scanner.addOwn(output_, QStringLiteral("the output folder"));
+    if (!o.loadFile.isEmpty())
+        scanner.addOwn(o.loadFile, QStringLiteral("the load files"));
     if (!o.report.isEmpty() && o.report != QStringLiteral("-"))
         scanner.addOwn(o.report, QStringLiteral("the report"));
     for (const QString& path : o.sources) {
@@ -267,6 +282,13 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     office_.reset();
     pool_.reset();
     report_->finish();
+    // The lists name every document written, an interrupted run's included.
+    if (loadFiles_) {
+        if (const QString failure = loadFiles_->finish(); !failure.isEmpty())
+            loadFileFailures_ << failure;
+        for (const QString& failure : std::as_const(loadFileFailures_))
+            say(QStringLiteral("pendrel-export: the load files are not whole: ") + failure);
+    }
     // Every message of the run took its name: no file of the run before it
     // stands under one, and the folder is this run's alone.
     if (kept != manifest && counts_.failed == 0 && !interrupted && !batesRanOut_) {
@@ -296,7 +318,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
                          "to go on.\n",
                          static_cast<long long>(total_ - counts_.done()));
     }
-    return counts_.failed == 0 && !interrupted ? 0 : 1;
+    return counts_.failed == 0 && !interrupted && loadFileFailures_.isEmpty() ? 0 : 1;
 }
 
 void BatchRun::recordEntry(const ScannedSource& source, const SourceEntry& entry) {
@@ -359,8 +381,11 @@ void BatchRun::takeMessage(const ScannedSource& source, const SourceMessage& mes
         if (const auto why = leftOutByContent(o.choice, *content, o.timeZone))
             return leftOut(content->subject, *why);
         if (o.dedup) {
-            const QString pdf =
-                pdfPath(output_, message.folder, o.tree, content->subject, numbered_ + 1);
+            // A PDF named by its Bates number has no name yet: its line of the
+            // report stands for it.
+            const QString pdf = o.nameBates ? QStringLiteral("item %1 of the report").arg(line)
+                                            : pdfPath(output_, message.folder, o.tree,
+                                                      content->subject, numbered_ + 1);
             if (const QString earlier = duplicates_.earlier(duplicateKey(*content), pdf);
                 !earlier.isEmpty())
                 return leftOut(content->subject, QStringLiteral("duplicate of ") + earlier);
@@ -399,12 +424,13 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     pending.subject = content.subject;
     pending.metadata = metadataOf(content, message.folder);
     pending.facts = messageFacts(content, pending.metadata);
-    pending.path = names_.reserve(pdfPath(output_, message.folder, o.tree, content.subject, number),
-                                  pdfexport::kMaxFileNameBytes);
-    const QFileInfo where(pending.path);
+    const QString planned = pdfPath(output_, message.folder, o.tree, content.subject, number);
+    // Named by its Bates number, a PDF takes its name when its number is known.
+    pending.path = o.nameBates ? QString() : names_.reserve(planned, pdfexport::kMaxFileNameBytes);
+    const QFileInfo where(o.nameBates ? planned : pending.path);
     const QString relative = QDir(output_).relativeFilePath(where.absolutePath());
     pending.relativeFolder = relative == QStringLiteral(".") ? QString() : relative;
-    pending.name = where.fileName();
+    pending.name = o.nameBates ? QString() : where.fileName();
     // With embed and save an attached message goes as the .eml it is (or is
     // rebuilt as); one whose content could not be read is named in the report.
     QList<mail::AttachmentContent> carried;
@@ -421,18 +447,10 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
             }
         }
     }
-    if (o.attachments == AttachmentMode::Save) {
-        for (const mail::AttachmentContent& attachment : std::as_const(carried)) {
-            QString name;
-            if (!attachment.embeddedItem && !attachment.data.isNull()) {
-                const QString wanted = where.absolutePath() + QLatin1Char('/') +
-                                       attachmentFileName(pending.path, attachment.fileName);
-                name = QFileInfo(names_.reserve(wanted, platform::PdfWriterDriver::kMaxNameBytes))
-                           .fileName();
-            }
-            pending.savedNames << name;
-        }
-    }
+    if (o.attachments != AttachmentMode::List)
+        pending.attachments = carried;
+    if (o.attachments == AttachmentMode::Save && !o.nameBates)
+        reserveSavedNames(pending);
     // Read before the resume check, so that a line of a PDF already there names
     // its original as the run that wrote it did.
     if (o.embedOriginal) {
@@ -453,9 +471,29 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
             return settleWithoutPages(number);
         }
     }
+    if (loadFiles_) {
+        LoadDocument document = messageDocument(content, pending.facts.date, message.folder, file,
+                                                o.custodian, o.timeZone);
+        // The digests are of the message as stored, the one --embed-original
+        // keeps; a store's item, which has no such bytes, is hashed as rebuilt.
+        try {
+            const QByteArray original = pending.original ? pending.original->data
+                                        : message.original
+                                            ? message.original().data
+                                            : internetOriginal(readers::rebuiltEml(content)).data;
+            document.sha256 = QString::fromLatin1(
+                QCryptographicHash::hash(original, QCryptographicHash::Sha256).toHex());
+            document.md5 = QString::fromLatin1(
+                QCryptographicHash::hash(original, QCryptographicHash::Md5).toHex());
+        } catch (const Failure& failure) {
+            pending.notes << QStringLiteral("the original could not be read for its digests: ") +
+                                 failure.description();
+        }
+        pending.loadDocument = std::move(document);
+    }
     QString reason;
     OpenFolder folder;
-    if (!isInside(pending.path, output_))
+    if (!isInside(o.nameBates ? planned : pending.path, output_))
         reason = QStringLiteral("its name would leave the output folder");
     else
         folder = openFolder(pending.relativeFolder, &reason);
@@ -464,30 +502,14 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
                QStringLiteral("failed"), reason, pending.facts);
         return settleWithoutPages(number);
     }
-    if (o.resume && isCompletePdf(folder, pending.name)) {
+    // A PDF named by its Bates number is looked for once its number is known
+    // (see finish()).
+    if (o.resume && !o.nameBates && isCompletePdf(folder, pending.name)) {
         // The line says what the file holds, its Bates numbers as its pages show
         // them; its pages keep their numbers in the run.
         addPdfFactsOfFile(pending.facts, folder, pending.name, o.bates.has_value());
         const auto skipped = [this, pending](qint64 firstPage) {
-            const ReportFacts& facts = pending.facts;
-            const auto& bates = settings_.options.bates;
-            QString status = QStringLiteral("skipped");
-            QString reason = QStringLiteral("already complete");
-            // The run of the folder's record numbers alike; a file whose pages
-            // say otherwise (its message or one before it changed) breaks the
-            // numbering, and is said to.
-            if (bates && facts.pages > 0 &&
-                (facts.batesFirst != bates->label(firstPage) ||
-                 facts.batesLast != bates->label(firstPage + facts.pages - 1))) {
-                status = QStringLiteral("failed");
-                reason = QStringLiteral("already there with the Bates numbers %1 to %2, where "
-                                        "this run counts %3 to %4: export again into a new folder")
-                             .arg(facts.batesFirst, facts.batesLast, bates->label(firstPage),
-                                  bates->label(firstPage + facts.pages - 1));
-            }
-            record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-                   status, reason, facts);
-            return qint64(facts.pages);
+            return recordSkipped(pending, firstPage);
         };
         if (o.bates)
             order_.settle(number, skipped);
@@ -526,8 +548,6 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         startAppended(page, std::move(pending), std::move(plan.parts));
         return;
     }
-    if (o.attachments != AttachmentMode::List)
-        pending.attachments = std::move(carried);
     pool_->start(
         page, [this, pending = std::move(pending)](const QByteArray& pdf, const QString& failure) {
             complete(pending, pdf, failure);
@@ -696,6 +716,73 @@ QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& fold
     return {};
 }
 
+qint64 BatchRun::recordSkipped(const Pending& pending, qint64 firstPage) {
+    const ReportFacts& facts = pending.facts;
+    const auto& bates = settings_.options.bates;
+    QString status = QStringLiteral("skipped");
+    QString reason = QStringLiteral("already complete");
+    // The run of the folder's record numbers alike; a file whose pages say
+    // otherwise (its message or one before it changed) breaks the numbering,
+    // and is said to.
+    if (bates && facts.pages > 0 &&
+        (facts.batesFirst != bates->label(firstPage) ||
+         facts.batesLast != bates->label(firstPage + facts.pages - 1))) {
+        status = QStringLiteral("failed");
+        reason = QStringLiteral("already there with the Bates numbers %1 to %2, where "
+                                "this run counts %3 to %4: export again into a new folder")
+                     .arg(facts.batesFirst, facts.batesLast, bates->label(firstPage),
+                          bates->label(firstPage + facts.pages - 1));
+    }
+    record(pending.line, pending.source, pending.folder, pending.subject, pending.path, status,
+           reason, facts);
+    // A PDF kept from the run before is a document of the production all the same.
+    if (status == QStringLiteral("skipped") && facts.pages > 0)
+        addToLoadFiles(pending, firstPage, facts.pages);
+    return qint64(facts.pages);
+}
+
+void BatchRun::reserveSavedNames(Pending& pending) {
+    const QString folder = QFileInfo(pending.path).absolutePath();
+    pending.savedNames.clear();
+    for (const mail::AttachmentContent& attachment : std::as_const(pending.attachments)) {
+        QString name;
+        if (!attachment.embeddedItem && !attachment.data.isNull()) {
+            const QString wanted =
+                folder + QLatin1Char('/') + attachmentFileName(pending.path, attachment.fileName);
+            name = QFileInfo(names_.reserve(wanted, platform::PdfWriterDriver::kMaxNameBytes))
+                       .fileName();
+        }
+        pending.savedNames << name;
+    }
+}
+
+void BatchRun::nameByBates(Pending& pending, qint64 firstPage) {
+    const QString folder = pending.relativeFolder.isEmpty()
+                               ? output_
+                               : output_ + QLatin1Char('/') + pending.relativeFolder;
+    pending.path =
+        names_.reserve(folder + QLatin1Char('/') + settings_.options.bates->label(firstPage) +
+                           QStringLiteral(".pdf"),
+                       pdfexport::kMaxFileNameBytes);
+    pending.name = QFileInfo(pending.path).fileName();
+    if (settings_.options.attachments == AttachmentMode::Save)
+        reserveSavedNames(pending);
+}
+
+void BatchRun::addToLoadFiles(const Pending& pending, qint64 firstPage, qint64 pages) {
+    if (!loadFiles_ || !pending.loadDocument)
+        return;
+    LoadDocument document = *pending.loadDocument;
+    document.firstPage = firstPage;
+    document.pages = pages;
+    // A message alone is its own family until its attachments are documents too.
+    document.familyFirstPage = firstPage;
+    document.familyLastPage = firstPage + pages - 1;
+    document.pdfPath = pending.path;
+    if (const QString failure = loadFiles_->add(pending.number, document); !failure.isEmpty())
+        loadFileFailures_ << failure;
+}
+
 void BatchRun::settleWithoutPages(qint64 number) {
     if (settings_.options.bates)
         order_.settle(number, {});
@@ -717,8 +804,9 @@ void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& f
     });
 }
 
-qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& failure,
+qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& failure,
                         qint64 firstPage) {
+    Pending pending = given;
     const auto failed = [&](const QString& reason) {
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
                QStringLiteral("failed"), reason, pending.facts);
@@ -762,6 +850,13 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     const OpenFolder folder = openFolder(pending.relativeFolder, &reason);
     if (!folder.isOpen())
         return failed(reason);
+    if (settings_.options.nameBates) {
+        nameByBates(pending, firstPage);
+        if (settings_.options.resume && isCompletePdf(folder, pending.name)) {
+            addPdfFactsOfFile(pending.facts, folder, pending.name, true);
+            return recordSkipped(pending, firstPage);
+        }
+    }
     // The attachments go first: a PDF under its final name means its message is
     // done, attachments included, and --resume relies on that.
     QStringList saved;
@@ -784,6 +879,8 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     }
     record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
            QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")), facts);
+    if (stamps.bates && facts.pages > 0)
+        addToLoadFiles(pending, firstPage, facts.pages);
     return facts.pages;
 }
 

@@ -26,6 +26,7 @@
 
 namespace pendrel::batch {
 
+class LoadFiles;
 class OfficeConversion;
 class Report;
 
@@ -69,6 +70,18 @@ private:
     qint64 finish(const Pending& pending, QByteArray pdf, const QString& failure, qint64 firstPage);
     // A message that gives no PDF: the ones after it need not wait for it.
     void settleWithoutPages(qint64 number);
+    // A PDF already complete in the folder (--resume), its facts read from it:
+    // recorded as skipped, or as failed when its Bates numbers are not the ones
+    // this run counts. Returns its pages.
+    qint64 recordSkipped(const Pending& pending, qint64 firstPage);
+    // With --name bates: the PDF's name from its first page's number, and the
+    // names of the attachments saved beside it, taken once its number is known.
+    void nameByBates(Pending& pending, qint64 firstPage);
+    // With --attachments save: a name beside the PDF for each attachment that
+    // is saved.
+    void reserveSavedNames(Pending& pending);
+    // The message's document in the load files, once its PDF is on disk.
+    void addToLoadFiles(const Pending& pending, qint64 firstPage, qint64 pages);
     bool holdingTooMany() const;
     // With --attachments append: the printout and its attachments' pages at once.
     void startAppended(const platform::PageDocument& page, Pending pending,
@@ -87,6 +100,9 @@ private:
     RunSettings settings_;
     std::FILE* messages_;
     std::unique_ptr<Report> report_;
+    std::unique_ptr<LoadFiles> loadFiles_;
+    // What of the load files could not be written; said at the end.
+    QStringList loadFileFailures_;
     std::unique_ptr<RenderPool> pool_;
     std::unique_ptr<OfficeConversion> office_;
     // Messages whose printout or appended pages are still being made.

@@ -22,6 +22,7 @@ const QList<KnownOption>& knownOptions() {
         {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
         {{"version"}, {}},         {{"overwrite"}, {}},      {{"paper"}, "SIZE"},
+        {{"name"}, "NAMING"},      {{"load-file"}, "DIR"},   {{"custodian"}, "NAME"},
     };
     return options;
 }
@@ -86,6 +87,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     o.mergeReports = has("merge-reports");
     o.output = value("output");
     o.report = value("report");
+    o.loadFile = value("load-file");
+    o.custodian = value("custodian");
     o.choice.folders = parser.values(QStringLiteral("folder"));
     o.choice.find = value("find");
 
@@ -109,6 +112,17 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
         else
             refuse(QStringLiteral("--attachments takes list, embed, save or append, not \"%1\"")
                        .arg(mode));
+    }
+    if (has("load-file") && o.loadFile.isEmpty())
+        refuse(QStringLiteral("--load-file needs a folder"));
+    if (has("custodian") && o.custodian.trimmed().isEmpty())
+        refuse(QStringLiteral("--custodian needs a name"));
+    if (has("name")) {
+        const QString naming = value("name");
+        if (naming == QStringLiteral("subject") || naming == QStringLiteral("bates"))
+            o.nameBates = naming == QStringLiteral("bates");
+        else
+            refuse(QStringLiteral("--name takes subject or bates, not \"%1\"").arg(naming));
     }
     if (has("items")) {
         const QString which = value("items");
@@ -186,6 +200,13 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
         // A shard cannot know the pages of the messages of the other shards.
         error = QStringLiteral("--bates numbers the whole run's pages in one run; it cannot be "
                                "split with --shard");
+    else if (o.nameBates && !o.bates)
+        error = QStringLiteral("--name bates names each PDF after its first Bates number: give "
+                               "--bates too");
+    else if (!o.loadFile.isEmpty() && !o.bates)
+        // Every document and page of a load file is known by its Bates number.
+        error = QStringLiteral("--load-file lists documents and pages by their Bates numbers: "
+                               "give --bates too");
     return parsed;
 }
 
@@ -203,9 +224,8 @@ QString helpText() {
         "      --tree               mirror the folders below DIR (archive/Inbox/...)\n"
         "      --resume             go on with DIR's run (same options): skip whole PDFs\n"
         "      --overwrite          DIR may hold another run: write this one's over it\n"
-        "      --attachments MODE   list: name them in the header block (default)\n"
-        "                           embed: also inside the PDF; save: also beside it\n"
-        "                           append: as pages after the message, else embedded\n"
+        "      --attachments MODE   list (default): named; embed: also in the PDF; save:\n"
+        "                           also beside it; append: as pages, else embedded\n"
         "      --embed-original     also put the message itself inside the PDF\n"
         "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
@@ -213,6 +233,8 @@ QString helpText() {
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
         "      --bates PREFIX[:START[:DIGITS]]  a number on each page, continuous over\n"
         "                           the run (default START 1, DIGITS 6: PREFIX000001)\n"
+        "      --name bates         name each PDF after its first Bates number\n"
+        "      --load-file DIR      review load files (dat, opt, TEXT); --custodian NAME\n"
         "Choosing messages (the others are left out as filtered and take no number):\n"
         "      --folder GLOB        in a folder matching GLOB (Inbox/**); repeatable\n"
         "      --since DATE, --until DATE   dated from / up to DATE (2021-12-31)\n"
@@ -223,7 +245,7 @@ QString helpText() {
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --progress           without a terminal, a line for each tenth of the run\n"
         "      --report FILE        a CSV line per item (FILE.jsonl: JSON Lines; -: standard\n"
-        "                           output): source, pdf, status (exported, skipped, ...), ...\n"
+        "                           output): source, pdf, status, reason, message id, ...\n"
         "      --merge-reports      merge the reports of a run's shards in run order\n"
         "  -h, --help, --version    this text; the versions of the program and libraries\n"
         "\n"

@@ -33,6 +33,13 @@ struct Options {
     bool pageNumbers = false;
     // Bates numbers over the whole run, one per page, in message order.
     std::optional<BatesNumbering> bates;
+    // Each PDF named after its first Bates number (ABC000001.pdf) rather than
+    // its subject.
+    bool nameBates = false;
+    // The folder for the production's load files (see LoadFiles.h); "" for none.
+    QString loadFile;
+    // Whose mail it is, for the load file.
+    QString custodian;
     // The messages asked for; the others are left out as filtered.
     MessageChoice choice;
     // A message the same as an earlier one of the run is exported once.

@@ -52,6 +52,8 @@ QList<NamedOutput> namedOutputs(const Options& options) {
     QList<NamedOutput> outputs;
     if (!options.report.isEmpty() && options.report != QStringLiteral("-"))
         outputs.append({QStringLiteral("--report"), options.report});
+    if (!options.loadFile.isEmpty())
+        outputs.append({QStringLiteral("--load-file"), options.loadFile});
     return outputs;
 }
 

@@ -44,6 +44,7 @@ constexpr Entry kEntries[] = {
     {"until", "--until"},
     {"find", "--find"},
     {"dedup", "--dedup"},
+    {"name", "--name"},
 };
 
 QString attachmentsName(AttachmentMode mode) {
@@ -201,6 +202,10 @@ QJsonObject runManifest(const Options& o, const QString& version) {
     manifest[QStringLiteral("find")] =
         o.choice.find.isEmpty() ? QJsonValue() : QJsonValue(o.choice.find);
     manifest[QStringLiteral("dedup")] = o.dedup;
+    // Kept only when asked for, so that the record of a run named by subject
+    // stays as earlier versions wrote it.
+    if (o.nameBates)
+        manifest[QStringLiteral("name")] = QStringLiteral("bates");
     return manifest;
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""What each of the options that make a PDF fit for evidence costs a run.
+"""What each of the options that make a PDF fit for evidence costs a run, and
+what a production's load files and Bates names cost a Bates-numbered run.
 
 Exports the same sources (the fixtures' stores, their Outlook Express folder
 file and their .msg files, and a scratch folder of messages carrying a PDF, a
@@ -33,6 +34,9 @@ VARIANTS = [
     ("--embed-original", ["--embed-original"]),
     ("--page-numbers", ["--page-numbers"]),
     ("--bates ACME", ["--bates", "ACME"]),
+    # Like with like: the load files against the Bates run they list.
+    ("--bates --load-file", ["--bates", "ACME", "--load-file", "{load}", "--custodian", "Ann"]),
+    ("--bates --name bates", ["--bates", "ACME", "--name", "bates"]),
     ("--attachments embed", ["--attachments", "embed"]),
     ("--attachments append", ["--attachments", "append"]),
     ("all of them", ["--timezone", "utc", "--embed-original", "--page-numbers", "--bates",
@@ -131,9 +135,12 @@ def main():
         seconds = {name: [] for name, _ in variants}
         sizes = {name: [] for name, _ in variants}
         out = scratch / "out"
+        load = scratch / "load"
 
         def export(options):
             shutil.rmtree(out, ignore_errors=True)
+            shutil.rmtree(load, ignore_errors=True)
+            options = [str(load) if o == "{load}" else o for o in options]
             start = time.monotonic()
             run = subprocess.run([str(program)] + sources + ["--output", str(out), "--quiet"]
                                  + jobs + options, env=env, stdout=subprocess.DEVNULL,
@@ -149,7 +156,8 @@ def main():
         for _ in range(args.rounds):
             for name, options in variants:
                 seconds[name].append(export(options))
-                sizes[name].append(folder_bytes(out))
+                sizes[name].append(folder_bytes(out)
+                                   + (folder_bytes(load) if load.exists() else 0))
 
         pdfs = len(list(out.rglob("*.pdf")))
         print(f"evidence options, {pdfs} PDFs per run (the fixtures and {args.messages} letters "

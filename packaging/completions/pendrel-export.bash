@@ -43,7 +43,15 @@ _pendrel_export()
             _filedir
             return
             ;;
-        -j | --jobs | --bates | --folder | --since | --until | --find | --shard)
+        --load-file)
+            _filedir -d
+            return
+            ;;
+        --name)
+            COMPREPLY=($(compgen -W 'subject bates' -- "$cur"))
+            return
+            ;;
+        -j | --jobs | --bates | --folder | --since | --until | --find | --shard | --custodian)
             return
             ;;
     esac
@@ -52,7 +60,8 @@ _pendrel_export()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --tree --resume --overwrite --attachments
-            --embed-original --items --timezone --paper --page-numbers --bates --folder
+            --embed-original --items --timezone --paper --page-numbers --bates --name
+            --load-file --custodian --folder
             --since --until --find --dedup --shard --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -22,6 +22,9 @@ $c -l timezone -x -a '(__pendrel_export_zones)' -d 'The clock the Sent time is p
 $c -l paper -x -a 'a4\t"A4 (the default)" letter\t"US Letter" legal\t"US Legal"' -d 'The page size of the printout'
 $c -l page-numbers -d '"Page N of M" at the foot of every page'
 $c -l bates -x -d 'A number on each page: PREFIX[:START[:DIGITS]]'
+$c -l name -x -a 'subject\t"Its subject and number" bates\t"Its first Bates number"' -d 'What each PDF is named after'
+$c -l load-file -r -a '(__fish_complete_directories)' -d "A production's load files in DIR"
+$c -l custodian -x -d 'Whose mail it is, for the load file'
 $c -l folder -x -d 'Only messages in a folder matching GLOB'
 $c -l since -x -d 'Only messages dated from DATE (YYYY-MM-DD)'
 $c -l until -x -d 'Only messages dated up to DATE (YYYY-MM-DD)'

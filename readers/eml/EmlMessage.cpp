@@ -389,6 +389,11 @@ mail::ItemContent messageContent(GMimeStream* stream, bool unicodeFile, const QS
     mail::ItemContent content;
     content.subject = fromUtf8(g_mime_message_get_subject(message.get()));
     content.messageId = fromUtf8(g_mime_message_get_message_id(message.get()));
+    // As a store keeps them: the fields as written, unfolded.
+    content.inReplyTo =
+        fromUtf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "In-Reply-To")).simplified();
+    content.references =
+        fromUtf8(g_mime_object_get_header(GMIME_OBJECT(message.get()), "References")).simplified();
     if (InternetAddressList* from = g_mime_message_get_from(message.get());
         from && internet_address_list_length(from) > 0) {
         InternetAddress* sender = internet_address_list_get_address(from, 0);

@@ -795,6 +795,13 @@ TEST(BatchCommandLine, BadUsageExitsWithTwoAndHelpIsShort) {
     const Outcome zone = runExport({"a.pst", "--output", "o", "--timezone", "Mars/Olympus"});
     EXPECT_EQ(zone.exitCode, 2);
     EXPECT_TRUE(zone.err.contains("--timezone")) << zone.err.toStdString();
+    // Names and load files by Bates number need the numbers.
+    for (const QStringList& unnumbered :
+         {QStringList{"--name", "bates"}, QStringList{"--load-file", "l"}}) {
+        const Outcome refused = runExport(QStringList{"a.pst", "--output", "o"} + unnumbered);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.contains("--bates")) << refused.err.toStdString();
+    }
     const Outcome help = runExport({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: pendrel-export [options] SOURCE... --output DIR"));
