@@ -139,6 +139,15 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     stop_ = &stop;
     output_ = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     QString reason;
+    // Without its profile no PDF could be archival: nothing is written.
+    if (o.pdfa) {
+        archival_ = readArchivalProfile(QString::fromLatin1(kSrgbProfilePath),
+                                        QString::fromLatin1(kStampFontPath), &reason);
+        if (!archival_) {
+            say(QStringLiteral("pendrel-export: --pdfa: ") + reason);
+            return 2;
+        }
+    }
     // A folder holds one run: whether this one may write there is settled
     // before anything is written, the report included (see RunManifest.h).
     const QJsonObject manifest = runManifest(o, QStringLiteral(PENDREL_VERSION));
@@ -735,6 +744,8 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     stamps.pageNumbers = settings_.options.pageNumbers;
     stamps.bates = settings_.options.bates;
     stamps.batesOffset = firstPage;
+    if (archival_)
+        stamps.embeddedFont = archival_->stampFont;
     if (stamps.bates) {
         // Once a number would not fit, no later message is written either: a
         // shorter one after it would take numbers out of the messages' order.
@@ -752,7 +763,8 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
     }
     try {
         pdf = stablePdf(pdf, pending.metadata, embedded,
-                        pending.original ? &*pending.original : nullptr, stamps);
+                        pending.original ? &*pending.original : nullptr, stamps,
+                        archival_ ? &*archival_ : nullptr);
     } catch (const Failure& f) {
         return failed(f.description());
     }

@@ -21,7 +21,7 @@ const QList<KnownOption>& knownOptions() {
         {{"find"}, "TEXT"},        {{"dedup"}, {}},          {{"shard"}, "K/N"},
         {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
-        {{"version"}, {}},         {{"overwrite"}, {}},
+        {{"version"}, {}},         {{"overwrite"}, {}},      {{"pdfa"}, {}},
     };
     return options;
 }
@@ -80,6 +80,7 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     o.overwrite = has("overwrite");
     o.embedOriginal = has("embed-original");
     o.pageNumbers = has("page-numbers");
+    o.pdfa = has("pdfa");
     o.dedup = has("dedup");
     o.quiet = has("quiet");
     o.progress = has("progress");
@@ -203,6 +204,7 @@ QString helpText() {
         "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
         "      --page-numbers       \"Page N of M\" at the foot of every page\n"
+        "      --pdfa               make every PDF an archival PDF (PDF/A-3b)\n"
         "      --bates PREFIX[:START[:DIGITS]]  a number on each page, continuous over\n"
         "                           the run (default START 1, DIGITS 6: PREFIX000001)\n"
         "Choosing messages (the others are left out as filtered and take no number):\n"

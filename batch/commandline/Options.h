@@ -28,6 +28,8 @@ struct Options {
     bool allItems = false;
     // "Page N of M" at the foot of every page of each PDF.
     bool pageNumbers = false;
+    // Every PDF made for archives as they keep documents (PDF/A-3b).
+    bool pdfa = false;
     // Bates numbers over the whole run, one per page, in message order.
     std::optional<BatesNumbering> bates;
     // The messages asked for; the others are left out as filtered.

@@ -37,6 +37,7 @@ constexpr Entry kEntries[] = {
     {"items", "--items"},
     {"timezone", "--timezone"},
     {"page_numbers", "--page-numbers"},
+    {"pdfa", "--pdfa"},
     {"bates", "--bates"},
     {"folders", "--folder"},
     {"since", "--since"},
@@ -186,6 +187,7 @@ QJsonObject runManifest(const Options& o, const QString& version) {
     manifest[QStringLiteral("items")] = o.allItems ? QStringLiteral("all") : QStringLiteral("mail");
     manifest[QStringLiteral("timezone")] = timeZoneName(o.timeZone);
     manifest[QStringLiteral("page_numbers")] = o.pageNumbers;
+    manifest[QStringLiteral("pdfa")] = o.pdfa;
     manifest[QStringLiteral("bates")] = o.bates ? QJsonValue(QStringLiteral("%1:%2:%3")
                                                                  .arg(o.bates->prefix)
                                                                  .arg(o.bates->start)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What each of the options that make a PDF fit for evidence costs a run.
+"""What each of the options that make a PDF fit for evidence or an archive costs a run.
 
 Exports the same sources (the fixtures' stores, their Outlook Express folder
 file and their .msg files, and a scratch folder of messages carrying a PDF, a
@@ -35,6 +35,12 @@ VARIANTS = [
     ("--bates ACME", ["--bates", "ACME"]),
     ("--attachments embed", ["--attachments", "embed"]),
     ("--attachments append", ["--attachments", "append"]),
+    # An archival PDF: the profile, the associated files and the XMP cost a
+    # plain run this much; with the original and attachments inside, more
+    # files are associated.
+    ("--pdfa", ["--pdfa"]),
+    ("original+embed", ["--embed-original", "--attachments", "embed"]),
+    ("original+embed --pdfa", ["--embed-original", "--attachments", "embed", "--pdfa"]),
     ("all of them", ["--timezone", "utc", "--embed-original", "--page-numbers", "--bates",
                      "ACME", "--attachments", "append"]),
 ]

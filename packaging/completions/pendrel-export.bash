@@ -48,7 +48,7 @@ _pendrel_export()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --tree --resume --overwrite --attachments
-            --embed-original --items --timezone --page-numbers --bates --folder
+            --embed-original --items --timezone --page-numbers --pdfa --bates --folder
             --since --until --find --dedup --shard --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
