@@ -285,7 +285,7 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
 
 // A plain run's PDF, with its files and stamps: every "endstream" has a line
 // end before it, and Preflight finds no stream whose length is wrong or whose
-// end is out of place.
+// end is out of place. The run's folder is not resumed as an archival one.
 TEST(ArchivalPdf, EveryPdfEndsItsStreamsOnALineOfTheirOwn) {
     test::TempFolder t;
     const QString letter = t.write("in/letter.eml", kLetter);
@@ -293,6 +293,11 @@ TEST(ArchivalPdf, EveryPdfEndsItsStreamsOnALineOfTheirOwn) {
         run(PENDREL_EXPORT_PROGRAM, {letter, "--output", t.file("out"), "--attachments", "embed",
                                      "--page-numbers", "--quiet"});
     ASSERT_EQ(exported.code, 0) << exported.out.toStdString();
+    const Ran resumed =
+        run(PENDREL_EXPORT_PROGRAM, {letter, "--output", t.file("out"), "--attachments", "embed",
+                                     "--page-numbers", "--pdfa", "--resume", "--quiet"});
+    EXPECT_EQ(resumed.code, 2);
+    EXPECT_TRUE(resumed.out.contains("--pdfa")) << resumed.out.toStdString();
     const QStringList pdfs = pdfsIn(t.file("out"));
     ASSERT_FALSE(pdfs.isEmpty());
     for (const QString& path : pdfs) {
