@@ -11,6 +11,7 @@ the median time with its range, the ratio to the plain run's median, and the
 median size of the output.
 
     bench/batch/evidence_options_bench.py [BUILD_DIR] [--rounds R] [--jobs N]
+        [--only=NAME,NAME...]   (those variants and the plain run, e.g. --only=--pdfa)
 """
 import argparse
 import os
@@ -114,12 +115,16 @@ def main():
     parser.add_argument("--jobs", type=int, default=0)
     parser.add_argument("--messages", type=int, default=40,
                         help="scratch messages with attachments beside the fixtures")
+    parser.add_argument("--only", default="",
+                        help="comma-separated variant names to measure beside the plain run")
     args = parser.parse_args()
+    only = {name for name in args.only.split(",") if name}
     program = Path(args.build).resolve() / "bin" / "pendrel-export"
     help_text = subprocess.run([str(program), "--help"], capture_output=True, text=True).stdout
     variants = [(name, options) for name, options in VARIANTS
                 if all(o in help_text for o in options if o.startswith("--"))
-                and ("append" not in options or "append" in help_text)]
+                and ("append" not in options or "append" in help_text)
+                and (not only or name == "plain" or name in only)]
 
     with tempfile.TemporaryDirectory(prefix="pendrel-options-bench-") as tmp:
         scratch = Path(tmp)
@@ -167,7 +172,8 @@ def main():
             print(f"  {name:22} {statistics.median(s):6.2f} s (rounds {min(s):.2f} to {max(s):.2f})"
                   f"  x{statistics.median(s) / plain:4.2f} of plain"
                   f"  {statistics.median(sizes[name]) / 1048576:6.1f} MiB written")
-        skipped = [name for name, _ in VARIANTS if name not in seconds]
+        skipped = [name for name, _ in VARIANTS if name not in seconds
+                   and (not only or name in only)]
         if skipped:
             print(f"  not measured (this build has no such option): {', '.join(skipped)}")
 
