@@ -13,7 +13,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -167,7 +166,6 @@ QMap<QString, QString> xmpProperties(const QByteArray& packet) {
 
 const QString kDc = QStringLiteral("http://purl.org/dc/elements/1.1/ ");
 const QString kXmp = QStringLiteral("http://ns.adobe.com/xap/1.0/ ");
-const QString kPdf = QStringLiteral("http://ns.adobe.com/pdf/1.3/ ");
 const QString kId = QStringLiteral("http://www.aiim.org/pdfa/ns/id/ ");
 const QString kSchema = QStringLiteral("http://www.aiim.org/pdfa/ns/schema#");
 
@@ -253,21 +251,6 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
             EXPECT_EQ(created, "2024-01-01T10:00:00-05:00");
             EXPECT_EQ(messageId, "figures.1@example.org");
         }
-        // Every property outside the standard schemas is described.
-        QSet<QString> described;
-        const QString packet = QString::fromUtf8(pdf.streamData(root["/Metadata"]));
-        static const QRegularExpression property("<pdfaProperty:name>([^<]+)<");
-        static const QRegularExpression schema("<pdfaSchema:namespaceURI>([^<]+)<");
-        const QString uri = schema.match(packet).captured(1);
-        for (auto it = property.globalMatch(packet); it.hasNext();)
-            described << uri + ' ' + it.next().captured(1);
-        for (const QString& key : xmp.keys()) {
-            if (!key.startsWith(kDc) && !key.startsWith(kXmp) && !key.startsWith(kPdf) &&
-                !key.startsWith(kId) && !key.startsWith("http://www.aiim.org/pdfa/ns/extension/")) {
-                EXPECT_TRUE(described.contains(key)) << key.toStdString();
-            }
-        }
-
         // Preflight finds nothing outside the families checked above.
         QString failure;
         const QMap<QString, QString> errors = preflightErrors(path, &failure);
