@@ -788,6 +788,12 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
             removeFile(folder, name);
         return failed(reason);
     }
+    QStringList notes = pending.notes;
+    // An archival PDF that is not one says so rather than pass for one.
+    if (archival_)
+        if (const QStringList fonts = fontsNotEmbedded(pdf); !fonts.isEmpty())
+            notes << QStringLiteral("not PDF/A: fonts not embedded (%1), from appended pages")
+                         .arg(fonts.join(QStringLiteral(", ")));
     ReportFacts facts = pending.facts;
     addPdfFacts(facts, pdf);
     if (stamps.bates && facts.pages > 0) {
@@ -795,7 +801,7 @@ qint64 BatchRun::finish(const Pending& pending, QByteArray pdf, const QString& f
         facts.batesLast = stamps.bates->label(firstPage + facts.pages - 1);
     }
     record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-           QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")), facts);
+           QStringLiteral("exported"), notes.join(QStringLiteral("; ")), facts);
     return facts.pages;
 }
 

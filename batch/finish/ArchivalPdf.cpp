@@ -133,4 +133,35 @@ void makeArchival(QPDF& pdf, const ArchivalProfile& profile, const QDateTime& fi
     printAnnotations(pdf);
 }
 
+QStringList fontsNotEmbedded(const QByteArray& bytes) {
+    QStringList names;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("archival", bytes.constData(), static_cast<size_t>(bytes.size()));
+        for (QPDFObjectHandle font : pdf.getAllObjects()) {
+            if (!font.isDictionary() || !font.getKey("/Type").isNameAndEquals("/Font"))
+                continue;
+            QPDFObjectHandle subtype = font.getKey("/Subtype");
+            // A Type 3 font's glyphs are drawings of the file itself; a composite
+            // font's program is its descendant's, looked at on its own.
+            if (subtype.isNameAndEquals("/Type3") || subtype.isNameAndEquals("/Type0"))
+                continue;
+            QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+            if (descriptor.isDictionary() &&
+                (descriptor.hasKey("/FontFile") || descriptor.hasKey("/FontFile2") ||
+                 descriptor.hasKey("/FontFile3")))
+                continue;
+            QPDFObjectHandle name = font.getKey("/BaseFont");
+            names << (name.isName() ? QString::fromStdString(name.getName()).mid(1)
+                                    : QStringLiteral("unnamed"));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
 } // namespace pendrel::batch

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QPDF;
@@ -40,5 +41,11 @@ std::optional<ArchivalProfile> readArchivalProfile(const QString& profilePath,
 // date filesDate as its modification date when it is valid. Raises what the
 // PDF library raises.
 void makeArchival(QPDF& pdf, const ArchivalProfile& profile, const QDateTime& filesDate);
+
+// What keeps a finished PDF from being archival that --pdfa cannot mend: the
+// fonts its pages use without carrying them (pages appended from an attached
+// PDF may), by name. None when there is nothing, or when the PDF cannot be
+// read (its writer would have failed first).
+QStringList fontsNotEmbedded(const QByteArray& pdf);
 
 } // namespace pendrel::batch

@@ -302,3 +302,38 @@ TEST(ArchivalPdf, EveryPdfEndsItsStreamsOnALineOfTheirOwn) {
                 << code << " : " << errors.value(code).toStdString();
     }
 }
+
+// A PDF attached and appended that draws with a font it does not carry leaves
+// its message's file short of PDF/A: the report says so and names the font.
+TEST(ArchivalPdf, AppendedPagesWithoutTheirFontsAreReportedNotArchival) {
+    test::TempFolder t;
+    const QByteArray page =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >> endobj\n"
+        "4 0 obj << /Length 38 >> stream\nBT /F1 12 Tf 72 720 Td (Statement) Tj ET\n"
+        "endstream endobj\n"
+        "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+        "trailer << /Root 1 0 R >>\n%%EOF\n";
+    t.write("sloppy.pdf", page);
+    ASSERT_EQ(run("qpdf", {t.file("sloppy.pdf"), t.file("statement.pdf")}).code, 3);
+    QFile statement(t.file("statement.pdf"));
+    ASSERT_TRUE(statement.open(QIODevice::ReadOnly));
+    const QString letter =
+        t.write("in/letter.eml",
+                "From: ann@example.org\nSubject: Statement\nDate: Mon, 1 Jan 2024 10:00:00 +0000\n"
+                "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+                "Content-Type: text/plain\n\nThe statement.\n--b\nContent-Type: application/pdf\n"
+                "Content-Disposition: attachment; filename=\"statement.pdf\"\n"
+                "Content-Transfer-Encoding: base64\n\n" +
+                    statement.readAll().toBase64() + "\n--b--\n");
+    const Ran exported =
+        run(PENDREL_EXPORT_PROGRAM, {letter, "--output", t.file("out"), "--pdfa", "--attachments",
+                                     "append", "--report", t.file("report.csv"), "--quiet"});
+    ASSERT_EQ(exported.code, 0) << exported.out.toStdString();
+    QFile report(t.file("report.csv"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray lines = report.readAll();
+    EXPECT_TRUE(lines.contains("not PDF/A: fonts not embedded (Helvetica)")) << lines.data();
+}
