@@ -143,6 +143,15 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     stop_ = &stop;
     output_ = QDir::cleanPath(QFileInfo(o.output).absoluteFilePath());
     QString reason;
+    // Without its profile no PDF could be archival: nothing is written.
+    if (o.pdfa) {
+        archival_ = readArchivalProfile(QString::fromLatin1(kSrgbProfilePath),
+                                        QString::fromLatin1(kStampFontPath), &reason);
+        if (!archival_) {
+            say(QStringLiteral("pendrel-export: --pdfa: ") + reason);
+            return 2;
+        }
+    }
     // A folder holds one run: whether this one may write there is settled
     // before anything is written, the report included (see RunManifest.h).
     const QJsonObject manifest = runManifest(o, QStringLiteral(PENDREL_VERSION));
@@ -823,6 +832,8 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
     stamps.pageNumbers = settings_.options.pageNumbers;
     stamps.bates = settings_.options.bates;
     stamps.batesOffset = firstPage;
+    if (archival_)
+        stamps.embeddedFont = archival_->stampFont;
     if (stamps.bates) {
         // Once a number would not fit, no later message is written either: a
         // shorter one after it would take numbers out of the messages' order.
@@ -840,7 +851,8 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
     }
     try {
         pdf = stablePdf(pdf, pending.metadata, embedded,
-                        pending.original ? &*pending.original : nullptr, stamps);
+                        pending.original ? &*pending.original : nullptr, stamps,
+                        archival_ ? &*archival_ : nullptr);
     } catch (const Failure& f) {
         return failed(f.description());
     }
@@ -871,6 +883,12 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
             removeFile(folder, name);
         return failed(reason);
     }
+    QStringList notes = pending.notes;
+    // An archival PDF that is not one says so rather than pass for one.
+    if (archival_)
+        if (const QStringList fonts = fontsNotEmbedded(pdf); !fonts.isEmpty())
+            notes << QStringLiteral("not PDF/A: fonts not embedded (%1), from appended pages")
+                         .arg(fonts.join(QStringLiteral(", ")));
     ReportFacts facts = pending.facts;
     addPdfFacts(facts, pdf);
     if (stamps.bates && facts.pages > 0) {
@@ -878,7 +896,7 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
         facts.batesLast = stamps.bates->label(firstPage + facts.pages - 1);
     }
     record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
-           QStringLiteral("exported"), pending.notes.join(QStringLiteral("; ")), facts);
+           QStringLiteral("exported"), notes.join(QStringLiteral("; ")), facts);
     if (stamps.bates && facts.pages > 0)
         addToLoadFiles(pending, firstPage, facts.pages);
     return facts.pages;

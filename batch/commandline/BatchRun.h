@@ -7,6 +7,7 @@
 #include "batch/choice/MessageOrder.h"
 #include "batch/commandline/Options.h"
 #include "batch/finish/AppendedAttachments.h"
+#include "batch/finish/ArchivalPdf.h"
 #include "batch/output/OutputNames.h"
 #include "batch/output/PdfFiles.h"
 #include "batch/render/RenderPool.h"
@@ -129,6 +130,8 @@ private:
     // A PDF's Bates numbers would have outgrown their digits: nothing more is
     // started or written.
     bool batesRanOut_ = false;
+    // With --pdfa: what every PDF is made archival with.
+    std::optional<ArchivalProfile> archival_;
     QSet<QString> preparedFolders_;
 };
 

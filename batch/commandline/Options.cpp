@@ -23,6 +23,7 @@ const QList<KnownOption>& knownOptions() {
         {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
         {{"version"}, {}},         {{"overwrite"}, {}},      {{"paper"}, "SIZE"},
         {{"name"}, "NAMING"},      {{"load-file"}, "DIR"},   {{"custodian"}, "NAME"},
+        {{"pdfa"}, {}},
     };
     return options;
 }
@@ -81,6 +82,7 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     o.overwrite = has("overwrite");
     o.embedOriginal = has("embed-original");
     o.pageNumbers = has("page-numbers");
+    o.pdfa = has("pdfa");
     o.dedup = has("dedup");
     o.quiet = has("quiet");
     o.progress = has("progress");
@@ -215,9 +217,8 @@ QString helpText() {
         "Usage: pendrel-export [options] SOURCE... --output DIR\n"
         "       pendrel-export --merge-reports REPORT... > all.csv\n"
         "\n"
-        "Turns stored mail into PDF files, one per message, named SUBJECT_N.pdf (N\n"
-        "counts the messages in source order). SOURCE is a .pst, .ost, .dbx, mbox,\n"
-        ".eml or .msg file, or a folder of mail read through (maildirs, Thunderbird).\n"
+        "Turns stored mail into PDFs, one per message: SUBJECT_N.pdf, N in source order.\n"
+        "SOURCE: a .pst, .ost, .dbx, mbox, .eml or .msg file, or a folder of mail.\n"
         "\n"
         "Options:\n"
         "  -o, --output DIR         folder for the PDFs (made when missing)\n"
@@ -226,7 +227,7 @@ QString helpText() {
         "      --overwrite          DIR may hold another run: write this one's over it\n"
         "      --attachments MODE   list (default): named; embed: also in the PDF; save:\n"
         "                           also beside it; append: as pages, else embedded\n"
-        "      --embed-original     also put the message itself inside the PDF\n"
+        "      --embed-original, --pdfa  the message itself inside the PDF; PDF/A-3b\n"
         "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"
         "      --paper SIZE         a4 (default), letter or legal: the printout's pages\n"

@@ -31,6 +31,8 @@ struct Options {
     Paper paper = Paper::A4;
     // "Page N of M" at the foot of every page of each PDF.
     bool pageNumbers = false;
+    // Every PDF made for archives as they keep documents (PDF/A-3b).
+    bool pdfa = false;
     // Bates numbers over the whole run, one per page, in message order.
     std::optional<BatesNumbering> bates;
     // Each PDF named after its first Bates number (ABC000001.pdf) rather than

@@ -70,6 +70,32 @@ QPDFObjectHandle::Rectangle visibleBox(QPDFPageObjectHelper& page) {
     return both.llx < both.urx && both.lly < both.ury ? both : media;
 }
 
+// The stamps' font: Helvetica as every reader has it, or the embedded program
+// with the same widths, so that text is placed alike either way.
+QPDFObjectHandle stampFont(QPDF& pdf, const QByteArray& program) {
+    if (program.isEmpty())
+        return pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFObjectHandle file = QPDFObjectHandle::newStream(&pdf, program.toStdString());
+    file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(program.size()));
+    // Liberation Sans's box and heights, in thousandths of the font size;
+    // flags: not symbolic.
+    QPDFObjectHandle descriptor = QPDFObjectHandle::parse(
+        "<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32"
+        " /FontBBox [-544 -303 1302 980] /ItalicAngle 0 /Ascent 905 /Descent -212"
+        " /CapHeight 688 /StemV 80 >>");
+    descriptor.replaceKey("/FontFile2", file);
+    std::vector<QPDFObjectHandle> widths;
+    for (const short width : kHelveticaWidths)
+        widths.push_back(QPDFObjectHandle::newInteger(width));
+    QPDFObjectHandle font = QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32"
+        " /LastChar 126 /Encoding /WinAnsiEncoding >>");
+    font.replaceKey("/Widths", QPDFObjectHandle::newArray(widths));
+    font.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+    return pdf.makeIndirectObject(font);
+}
+
 } // namespace
 
 void stampPages(QPDF& pdf, const PageStamps& stamps) {
@@ -80,8 +106,7 @@ void stampPages(QPDF& pdf, const PageStamps& stamps) {
     // that the font's name is added where the page looks for it.
     document.pushInheritedAttributesToPage();
     const std::vector<QPDFPageObjectHelper> pages = document.getAllPages();
-    const QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    const QPDFObjectHandle font = stampFont(pdf, stamps.embeddedFont);
     const std::string total = std::to_string(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
         QPDFPageObjectHelper page = pages[i];

@@ -78,6 +78,17 @@ QString simple(const QString& tag, const QString& text) {
     return QStringLiteral("   <%1>%2</%1>\n").arg(tag, xmlText(text));
 }
 
+// The namespace of the properties no standard schema has, and each of them
+// with what it holds.
+const char* const kOwnNamespace = "urn:pendrel:mail:1.0#";
+struct OwnProperty {
+    const char* name;
+    const char* description;
+};
+constexpr OwnProperty kOwnProperties[] = {
+    {"MessageID", "The Message-ID of the message, without angle brackets"},
+};
+
 } // namespace
 
 PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder) {
@@ -130,7 +141,52 @@ QString xmpDate(const QDateTime& time) {
     return text;
 }
 
-QByteArray xmpPacket(const PdfMetadata& m) {
+namespace {
+
+// The archive's identification (PDF/A-3, level B) and a description of every
+// property of our own namespace, which an archive's reader would otherwise not
+// know how to read.
+QString archivalDescriptions() {
+    QString properties;
+    for (const auto& [name, description] : kOwnProperties)
+        properties +=
+            QStringLiteral("        <rdf:li rdf:parseType=\"Resource\">\n"
+                           "         <pdfaProperty:name>%1</pdfaProperty:name>\n"
+                           "         <pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+                           "         <pdfaProperty:category>external</pdfaProperty:category>\n"
+                           "         <pdfaProperty:description>%2</pdfaProperty:description>\n"
+                           "        </rdf:li>\n")
+                .arg(QLatin1String(name), xmlText(QLatin1String(description)));
+    return QStringLiteral("  <rdf:Description rdf:about=\"\"\n"
+                          "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+                          "   <pdfaid:part>3</pdfaid:part>\n"
+                          "   <pdfaid:conformance>B</pdfaid:conformance>\n"
+                          "  </rdf:Description>\n"
+                          "  <rdf:Description rdf:about=\"\"\n"
+                          "    xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\"\n"
+                          "    xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\"\n"
+                          "    xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+                          "   <pdfaExtension:schemas>\n"
+                          "    <rdf:Bag>\n"
+                          "     <rdf:li rdf:parseType=\"Resource\">\n"
+                          "      <pdfaSchema:schema>Pendrel mail message</pdfaSchema:schema>\n"
+                          "      <pdfaSchema:namespaceURI>%1</pdfaSchema:namespaceURI>\n"
+                          "      <pdfaSchema:prefix>pendrel</pdfaSchema:prefix>\n"
+                          "      <pdfaSchema:property>\n"
+                          "       <rdf:Seq>\n")
+               .arg(QLatin1String(kOwnNamespace)) +
+           properties +
+           QStringLiteral("       </rdf:Seq>\n"
+                          "      </pdfaSchema:property>\n"
+                          "     </rdf:li>\n"
+                          "    </rdf:Bag>\n"
+                          "   </pdfaExtension:schemas>\n"
+                          "  </rdf:Description>\n");
+}
+
+} // namespace
+
+QByteArray xmpPacket(const PdfMetadata& m, bool archival) {
     QString body;
     body += simple(QStringLiteral("dc:format"), QStringLiteral("application/pdf"));
     if (!m.title.isEmpty())
@@ -157,16 +213,16 @@ QByteArray xmpPacket(const PdfMetadata& m) {
                        "    xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
                        "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
                        "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\"\n"
-                       "    xmlns:pendrel=\"urn:pendrel:mail:1.0#\">\n") +
-        body +
-        QStringLiteral("  </rdf:Description>\n"
-                       " </rdf:RDF>\n"
+                       "    xmlns:pendrel=\"") +
+        QLatin1String(kOwnNamespace) + QStringLiteral("\">\n") + body +
+        QStringLiteral("  </rdf:Description>\n") + (archival ? archivalDescriptions() : QString()) +
+        QStringLiteral(" </rdf:RDF>\n"
                        "</x:xmpmeta>\n"
                        "<?xpacket end=\"r\"?>\n");
     return packet.toUtf8();
 }
 
-void applyMetadata(QPDF& pdf, const PdfMetadata& m) {
+void applyMetadata(QPDF& pdf, const PdfMetadata& m, bool archival) {
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     const auto text = [&](const char* key, const QString& value) {
         if (!value.isEmpty())
@@ -184,7 +240,7 @@ void applyMetadata(QPDF& pdf, const PdfMetadata& m) {
     text("/MessageID", m.messageId);
     pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
 
-    const QByteArray xmp = xmpPacket(m);
+    const QByteArray xmp = xmpPacket(m, archival);
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, xmp.toStdString());
     stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
     stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));

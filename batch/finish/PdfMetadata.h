@@ -32,12 +32,13 @@ PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder);
 QByteArray pdfDate(const QDateTime& time);
 QString xmpDate(const QDateTime& time);
 
-// The XMP packet of the metadata, as UTF-8.
-QByteArray xmpPacket(const PdfMetadata& metadata);
+// The XMP packet of the metadata, as UTF-8. archival: with the PDF/A-3b
+// identification and the description of our own properties.
+QByteArray xmpPacket(const PdfMetadata& metadata, bool archival = false);
 
 // Replaces the PDF's document information dictionary and its XMP metadata stream
 // with these (whatever the renderer put there, its creation time among them,
 // is gone). Raises what the PDF library raises.
-void applyMetadata(QPDF& pdf, const PdfMetadata& metadata);
+void applyMetadata(QPDF& pdf, const PdfMetadata& metadata, bool archival = false);
 
 } // namespace pendrel::batch

@@ -1,5 +1,6 @@
 #include "batch/finish/StablePdf.h"
 
+#include "batch/finish/ArchivalPdf.h"
 #include "batch/finish/PageStamps.h"
 #include "batch/output/PdfFiles.h"
 #include "platform/Failure.h"
@@ -10,7 +11,8 @@ namespace pendrel::batch {
 
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
                      const QList<mail::AttachmentContent>& embedded,
-                     const OriginalMessage* original, const PageStamps& stamps) {
+                     const OriginalMessage* original, const PageStamps& stamps,
+                     const ArchivalProfile* archival) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -20,7 +22,9 @@ QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
             embedOriginal(pdf, *original);
         stampPages(pdf, stamps);
         embedFiles(pdf, embedded);
-        applyMetadata(pdf, metadata);
+        applyMetadata(pdf, metadata, archival != nullptr);
+        if (archival)
+            makeArchival(pdf, *archival, metadata.date);
         // The writer keeps an identifier it finds as the first of the pair: the
         // renderer's is made from the time, so none is kept.
         pdf.getTrailer().removeKey("/ID");

@@ -7,6 +7,7 @@
 // identifier is derived from the content. The renderer's own output of one page
 // (its font subset tags among it) is the same from any of its processes, so it
 // is kept as it is.
+#include "batch/finish/ArchivalPdf.h"
 #include "batch/finish/OriginalMessage.h"
 #include "batch/finish/PageStamps.h"
 #include "batch/finish/PdfMetadata.h"
@@ -18,10 +19,12 @@
 namespace pendrel::batch {
 
 // original: the message itself, embedded first so that it keeps its name; none
-// when null. stamps: what is stamped at the foot of every page.
+// when null. stamps: what is stamped at the foot of every page. archival: made
+// a PDF/A-3b with this profile; a plain PDF when null.
 // Raises a Failure when the rendered PDF cannot be read or written.
 QByteArray stablePdf(const QByteArray& rendered, const PdfMetadata& metadata,
                      const QList<mail::AttachmentContent>& embedded,
-                     const OriginalMessage* original = nullptr, const PageStamps& stamps = {});
+                     const OriginalMessage* original = nullptr, const PageStamps& stamps = {},
+                     const ArchivalProfile* archival = nullptr);
 
 } // namespace pendrel::batch

@@ -380,6 +380,9 @@ QByteArray writtenPdf(QPDF& pdf, bool deterministicId) {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setDeterministicID(deterministicId);
+    // A stream's data ends before the line end that precedes "endstream", so
+    // that its length is exactly what is between the two keywords' lines.
+    writer.setNewlineBeforeEndstream(true);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),

@@ -38,6 +38,7 @@ constexpr Entry kEntries[] = {
     {"timezone", "--timezone"},
     {"paper", "--paper"},
     {"page_numbers", "--page-numbers"},
+    {"pdfa", "--pdfa"},
     {"bates", "--bates"},
     {"folders", "--folder"},
     {"since", "--since"},
@@ -191,6 +192,7 @@ QJsonObject runManifest(const Options& o, const QString& version) {
     if (o.paper != Paper::A4)
         manifest[QStringLiteral("paper")] = paperName(o.paper);
     manifest[QStringLiteral("page_numbers")] = o.pageNumbers;
+    manifest[QStringLiteral("pdfa")] = o.pdfa;
     manifest[QStringLiteral("bates")] = o.bates ? QJsonValue(QStringLiteral("%1:%2:%3")
                                                                  .arg(o.bates->prefix)
                                                                  .arg(o.bates->start)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""What each of the options that make a PDF fit for evidence costs a run, and
-what a production's load files and Bates names cost a Bates-numbered run.
+"""What each of the options that make a PDF fit for evidence or an archive costs a
+run, and what a production's load files and Bates names cost a Bates-numbered run.
 
 Exports the same sources (the fixtures' stores, their Outlook Express folder
 file and their .msg files, and a scratch folder of messages carrying a PDF, a
@@ -12,6 +12,7 @@ the median time with its range, the ratio to the plain run's median, and the
 median size of the output.
 
     bench/batch/evidence_options_bench.py [BUILD_DIR] [--rounds R] [--jobs N]
+        [--only=NAME,NAME...]   (those variants and the plain run, e.g. --only=--pdfa)
 """
 import argparse
 import os
@@ -39,6 +40,12 @@ VARIANTS = [
     ("--bates --name bates", ["--bates", "ACME", "--name", "bates"]),
     ("--attachments embed", ["--attachments", "embed"]),
     ("--attachments append", ["--attachments", "append"]),
+    # An archival PDF: the profile, the associated files and the XMP cost a
+    # plain run this much; with the original and attachments inside, more
+    # files are associated.
+    ("--pdfa", ["--pdfa"]),
+    ("original+embed", ["--embed-original", "--attachments", "embed"]),
+    ("original+embed --pdfa", ["--embed-original", "--attachments", "embed", "--pdfa"]),
     ("all of them", ["--timezone", "utc", "--embed-original", "--page-numbers", "--bates",
                      "ACME", "--attachments", "append"]),
 ]
@@ -112,12 +119,16 @@ def main():
     parser.add_argument("--jobs", type=int, default=0)
     parser.add_argument("--messages", type=int, default=40,
                         help="scratch messages with attachments beside the fixtures")
+    parser.add_argument("--only", default="",
+                        help="comma-separated variant names to measure beside the plain run")
     args = parser.parse_args()
+    only = {name for name in args.only.split(",") if name}
     program = Path(args.build).resolve() / "bin" / "pendrel-export"
     help_text = subprocess.run([str(program), "--help"], capture_output=True, text=True).stdout
     variants = [(name, options) for name, options in VARIANTS
                 if all(o in help_text for o in options if o.startswith("--"))
-                and ("append" not in options or "append" in help_text)]
+                and ("append" not in options or "append" in help_text)
+                and (not only or name == "plain" or name in only)]
 
     with tempfile.TemporaryDirectory(prefix="pendrel-options-bench-") as tmp:
         scratch = Path(tmp)
@@ -169,7 +180,8 @@ def main():
             print(f"  {name:22} {statistics.median(s):6.2f} s (rounds {min(s):.2f} to {max(s):.2f})"
                   f"  x{statistics.median(s) / plain:4.2f} of plain"
                   f"  {statistics.median(sizes[name]) / 1048576:6.1f} MiB written")
-        skipped = [name for name, _ in VARIANTS if name not in seconds]
+        skipped = [name for name, _ in VARIANTS if name not in seconds
+                   and (not only or name in only)]
         if skipped:
             print(f"  not measured (this build has no such option): {', '.join(skipped)}")
 

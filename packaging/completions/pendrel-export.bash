@@ -60,7 +60,7 @@ _pendrel_export()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--output --tree --resume --overwrite --attachments
-            --embed-original --items --timezone --paper --page-numbers --bates --name
+            --embed-original --items --timezone --paper --page-numbers --pdfa --bates --name
             --load-file --custodian --folder
             --since --until --find --dedup --shard --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))

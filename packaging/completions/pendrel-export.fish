@@ -21,6 +21,7 @@ $c -l items -x -a 'mail\t"Mail only" all\t"Contacts, appointments, ... too"' -d 
 $c -l timezone -x -a '(__pendrel_export_zones)' -d 'The clock the Sent time is printed by'
 $c -l paper -x -a 'a4\t"A4 (the default)" letter\t"US Letter" legal\t"US Legal"' -d 'The page size of the printout'
 $c -l page-numbers -d '"Page N of M" at the foot of every page'
+$c -l pdfa -d 'Make every PDF an archival PDF (PDF/A-3b)'
 $c -l bates -x -d 'A number on each page: PREFIX[:START[:DIGITS]]'
 $c -l name -x -a 'subject\t"Its subject and number" bates\t"Its first Bates number"' -d 'What each PDF is named after'
 $c -l load-file -r -a '(__fish_complete_directories)' -d "A production's load files in DIR"

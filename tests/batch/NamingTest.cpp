@@ -236,7 +236,7 @@ TEST(BatchOptions, HelpNamesEveryOption) {
     const QString help = helpText();
     for (const char* option : {"--output", "--tree", "--resume", "--attachments", "--jobs",
                                "--quiet", "--report", "--timezone", "--bates", "--page-numbers",
-                               "--embed-original", "--items", "--help", "Exit status"})
+                               "--embed-original", "--pdfa", "--items", "--help", "Exit status"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_LT(help.count('\n'), 40);
 }
