@@ -63,7 +63,11 @@ QList<QHash<QString, QString>> readDat(const QByteArray& bytes, QStringList* nam
         for (const QString& raw : line.split(QChar(0x14))) {
             EXPECT_TRUE(raw.size() >= 2 && raw.front() == QChar(0xFE) && raw.back() == QChar(0xFE))
                 << raw.toStdString();
-            out << raw.mid(1, raw.size() - 2)
+            const QString inner = raw.mid(1, raw.size() - 2);
+            // A lone mark inside would end the field where a platform reads it.
+            EXPECT_FALSE(QString(inner).remove(QString(2, QChar(0xFE))).contains(QChar(0xFE)))
+                << raw.toStdString();
+            out << QString(inner)
                        .replace(QString(2, QChar(0xFE)), QString(QChar(0xFE)))
                        .replace(QChar(0xAE), QLatin1Char('\n'));
         }
