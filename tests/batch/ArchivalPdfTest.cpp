@@ -174,9 +174,11 @@ const QString kSchema = QStringLiteral("http://www.aiim.org/pdfa/ns/schema#");
 // The families of Preflight's findings where the third archival level allows
 // what the first does not: embedded files (1.4.7 in the catalog's names, 1.2.9
 // in an embedded file's entry), the identification's level number (7.11 wants 1),
-// and a subset font's list of the glyphs it holds (3.1.11: a composite font
-// need not carry one any more). Each is checked in the test instead.
-const QStringList kThirdLevelFamilies = {"1.4.7", "1.2.9", "7.11", "3.1.11"};
+// a subset font's list of the glyphs it holds (3.1.11: a composite font need
+// not carry one any more), and transparency (2.2.2: a picture's soft mask, which
+// the later levels allow on a page whose colours the output intent defines).
+// Each is checked in the test instead.
+const QStringList kThirdLevelFamilies = {"1.4.7", "1.2.9", "7.11", "3.1.11", "2.2.2"};
 
 TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
     test::TempFolder t;
