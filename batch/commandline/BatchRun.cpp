@@ -694,9 +694,10 @@ void BatchRun::finishAppended(const Appending& appending) {
     };
     const auto embedInstead = [&](const AppendedPart& part, const QString& why) {
         keepWhole(part);
-        pending.notes << (documents && part.level == 1
-                              ? QStringLiteral("%1: %2: produced in native form").arg(part.title, why)
-                              : QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why));
+        pending.notes
+            << (documents && part.level == 1
+                    ? QStringLiteral("%1: %2: produced in native form").arg(part.title, why)
+                    : QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why));
     };
     // A document whose conversion failed has its stand-in page in its place,
     // under its name in the outline.
@@ -771,8 +772,8 @@ void BatchRun::finishDocuments(Pending pending, const Appending& appending,
         try {
             document.pdf = assemblePdf({}, document.title, own, &unreadable, &cleaned);
         } catch (const Failure& failure) {
-            return complete(pending, {}, document.title + QStringLiteral(": ") +
-                                             failure.description());
+            return complete(pending, {},
+                            document.title + QStringLiteral(": ") + failure.description());
         }
         for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it) {
             const AppendedPart& part = appending.parts[ownFrom[it.key()]];
@@ -780,8 +781,8 @@ void BatchRun::finishDocuments(Pending pending, const Appending& appending,
                 document.native = true;
             else
                 document.embedded << part.file;
-            pending.notes << QStringLiteral("%1: %2: kept whole, not shown").arg(part.title,
-                                                                                  it.value());
+            pending.notes
+                << QStringLiteral("%1: %2: kept whole, not shown").arg(part.title, it.value());
         }
         for (const qsizetype at : std::as_const(cleaned))
             pending.notes << QStringLiteral("%1: active content removed")
@@ -799,11 +800,11 @@ void BatchRun::reserveDocumentNames(Pending& pending) {
         // Taken whether or not it is needed: which attachment ends up native
         // is known only once its pages are made, in no fixed order.
         if (!document.file.data.isNull())
-            document.nativeName = QFileInfo(names_.reserve(
-                                                QFileInfo(path).absolutePath() + QLatin1Char('/') +
-                                                    attachmentFileName(path, document.title),
-                                                platform::PdfWriterDriver::kMaxNameBytes))
-                                      .fileName();
+            document.nativeName =
+                QFileInfo(names_.reserve(QFileInfo(path).absolutePath() + QLatin1Char('/') +
+                                             attachmentFileName(path, document.title),
+                                         platform::PdfWriterDriver::kMaxNameBytes))
+                    .fileName();
     }
 }
 
@@ -820,17 +821,17 @@ QString BatchRun::writeAttachmentDocuments(const Pending& pending, const OpenFol
         QString pdfName = document.pdfName;
         QString nativeName = document.nativeName;
         if (o.nameBates) {
-            const QString path = names_.reserve(
-                folderPath + QLatin1Char('/') + o.bates->label(page) + QStringLiteral(".pdf"),
-                pdfexport::kMaxFileNameBytes);
+            const QString path = names_.reserve(folderPath + QLatin1Char('/') +
+                                                    o.bates->label(page) + QStringLiteral(".pdf"),
+                                                pdfexport::kMaxFileNameBytes);
             pdfName = QFileInfo(path).fileName();
-            nativeName = document.file.data.isNull()
-                             ? QString()
-                             : QFileInfo(names_.reserve(folderPath + QLatin1Char('/') +
-                                                            attachmentFileName(
-                                                                path, document.title),
-                                                        platform::PdfWriterDriver::kMaxNameBytes))
-                                   .fileName();
+            nativeName =
+                document.file.data.isNull()
+                    ? QString()
+                    : QFileInfo(names_.reserve(folderPath + QLatin1Char('/') +
+                                                   attachmentFileName(path, document.title),
+                                               platform::PdfWriterDriver::kMaxNameBytes))
+                          .fileName();
         }
         PageStamps stamps = messageStamps;
         stamps.batesOffset = page;
@@ -968,8 +969,7 @@ void BatchRun::addLoadDocument(const Pending& pending, qint64 familyFirstPage,
     // A family runs from its message's first page to its last attachment's
     // last; a message alone is a family of its own.
     document.familyFirstPage = familyFirstPage;
-    document.familyLastPage =
-        familyFirstPage + std::max(pending.familyPages, document.pages) - 1;
+    document.familyLastPage = familyFirstPage + std::max(pending.familyPages, document.pages) - 1;
     if (const QString failure = loadFiles_->add(document.firstPage, document); !failure.isEmpty())
         loadFileFailures_ << failure;
 }
@@ -1075,9 +1075,7 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
                 report_->follow(pending.line,
                                 {pending.source, pending.folder, pending.documents[d].title,
                                  document.path, document.status,
-                                 QStringLiteral("attachment %1 of %2")
-                                     .arg(d + 1)
-                                     .arg(pending.path),
+                                 QStringLiteral("attachment %1 of %2").arg(d + 1).arg(pending.path),
                                  document.facts, lineIds_.value(pending.line)});
             }
         };

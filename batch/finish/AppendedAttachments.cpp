@@ -180,7 +180,8 @@ private:
             attachment = asMessageFile(attachment);
         if (why.isEmpty()) {
             const QString kind = kindNotShown(attachment);
-            plan_.notes << QStringLiteral("%1 not shown: %2; %3").arg(title, kind, settings_.keptAs);
+            plan_.notes
+                << QStringLiteral("%1 not shown: %2; %3").arg(title, kind, settings_.keptAs);
             placeholder(attachment, title, kind + QStringLiteral("; ") + settings_.keptAs, level);
         } else {
             plan_.notes << QStringLiteral("%1 %2: embedded, not appended").arg(title, why);
@@ -275,9 +276,9 @@ private:
             }
             AppendedPart part;
             part.source = AppendedPart::Source::Office;
-            part.standIn = notShownPage(attachment, attachmentTitle(attachment),
-                                        QStringLiteral("it could not be converted; ") +
-                                            settings_.keptAs);
+            part.standIn =
+                notShownPage(attachment, attachmentTitle(attachment),
+                             QStringLiteral("it could not be converted; ") + settings_.keptAs);
             return append(std::move(part), attachment, level);
         }
         if (const TextForm form = textForm(attachment); form != TextForm::None)
@@ -418,7 +419,7 @@ private:
 
     const AppendSettings& settings_;
     AppendPlan& plan_;
-    int number_ = 0; // the attachment's place in its message's list
+    int number_ = 0;    // the attachment's place in its message's list
     qsizetype top_ = 0; // the message's own attachment being planned
 };
 

@@ -43,8 +43,8 @@ LoadDocument attachmentLoadDocument(const LoadDocument& message,
     loaded.fileName = document.title;
     const QByteArray& data = document.file.data;
     if (!data.isNull()) {
-        loaded.sha256 = QString::fromLatin1(
-            QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+        loaded.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
         loaded.md5 =
             QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
     }

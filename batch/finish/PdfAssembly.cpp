@@ -78,7 +78,8 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
         QPDFPageDocumentHelper pages(pdf);
         std::vector<Entry> entries;
         if (!partsAlone)
-            entries.push_back({rootTitle, 0, pages.getAllPages().front().getObjectHandle(), {}, {}});
+            entries.push_back(
+                {rootTitle, 0, pages.getAllPages().front().getObjectHandle(), {}, {}});
         // The copied pages refer to their files' objects until the write: every
         // source stays open until then.
         std::vector<std::unique_ptr<QPDF>> sources;
