@@ -69,6 +69,7 @@ struct BatchRun::WrittenDocument {
     qint64 firstPage = 0;
     ReportFacts facts;
     QString status;
+    QStringList notes;
     bool written = false; // by this run, not kept from the one before
 };
 
@@ -875,6 +876,11 @@ QString BatchRun::writeAttachmentDocuments(const Pending& pending, const OpenFol
             }
             done.status = QStringLiteral("exported");
             done.written = true;
+            // As for a message: an archival PDF that is not one says so.
+            if (archival_)
+                if (const QStringList fonts = fontsNotEmbedded(pdf); !fonts.isEmpty())
+                    done.notes << QStringLiteral("not PDF/A: fonts not embedded (%1)")
+                                      .arg(fonts.join(QStringLiteral(", ")));
         }
         written->append(done);
         page += done.facts.pages;
@@ -1072,11 +1078,15 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
         const auto follow = [&] {
             for (qsizetype d = 0; d < family.size(); ++d) {
                 const WrittenDocument& document = family[d];
-                report_->follow(pending.line,
-                                {pending.source, pending.folder, pending.documents[d].title,
-                                 document.path, document.status,
-                                 QStringLiteral("attachment %1 of %2").arg(d + 1).arg(pending.path),
-                                 document.facts, lineIds_.value(pending.line)});
+                report_->follow(
+                    pending.line,
+                    {pending.source, pending.folder, pending.documents[d].title, document.path,
+                     document.status,
+                     (QStringList{
+                          QStringLiteral("attachment %1 of %2").arg(d + 1).arg(pending.path)} +
+                      document.notes)
+                         .join(QStringLiteral("; ")),
+                     document.facts, lineIds_.value(pending.line)});
             }
         };
         if (settings_.options.resume && isCompletePdf(folder, pending.name)) {

@@ -407,4 +407,24 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
     exportInto(four, {"-j", "4", "--resume"});
     EXPECT_EQ(filesBelow(four + "/out"), expected);
     EXPECT_EQ(filesBelow(four + "/prod"), filesBelow(one + "/prod"));
+
+    // Shards' reports merge with every document's line, each after its message.
+    QStringList reports{"--merge-reports"};
+    for (const QString shard : {"1/2", "2/2"}) {
+        const QString run = dir.file("shard" + shard.left(1));
+        reports << run + ".csv";
+        EXPECT_EQ(
+            runExport(sources + QStringList{"-o", run, "--attachments", "documents", "--shard",
+                                            shard, "--report", run + ".csv", "-q"}),
+            0);
+    }
+    QProcess merge;
+    merge.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), reports);
+    ASSERT_TRUE(merge.waitForFinished(60000));
+    const QStringList merged = QString::fromUtf8(merge.readAllStandardOutput())
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(merged.size(), 1 + rows.size());
+    const QStringList subjects{"Family 0", "scan.pdf", "Family 1", "notes.txt", "blob.bin"};
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        EXPECT_TRUE(merged[i + 1].contains("," + subjects[i] + ",")) << merged[i + 1].toStdString();
 }
