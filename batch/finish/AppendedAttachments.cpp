@@ -180,12 +180,11 @@ private:
             attachment = asMessageFile(attachment);
         if (why.isEmpty()) {
             const QString kind = kindNotShown(attachment);
-            plan_.notes
-                << QStringLiteral("%1 not shown: %2; %3").arg(title, kind, settings_.keptAs);
-            placeholder(attachment, title, kind + QStringLiteral("; ") + settings_.keptAs, level);
+            plan_.notes << QStringLiteral("%1 not shown: %2; %3").arg(title, kind, keptAs(level));
+            placeholder(attachment, title, kind + QStringLiteral("; ") + keptAs(level), level);
         } else {
             plan_.notes << QStringLiteral("%1 %2: embedded, not appended").arg(title, why);
-            placeholder(attachment, title, QStringLiteral("it %1; %2").arg(why, settings_.keptAs),
+            placeholder(attachment, title, QStringLiteral("it %1; %2").arg(why, keptAs(level)),
                         level);
         }
         keep(attachment, level);
@@ -229,6 +228,12 @@ private:
         plan_.parts << std::move(part);
     }
 
+    // How a file no page shows is kept: the message's own as the settings say,
+    // a file inside an attached message always in that message's PDF.
+    QString keptAs(int level) const {
+        return level == 1 ? settings_.keptAs : QStringLiteral("embedded");
+    }
+
     // A file kept whole rather than shown, and whose it is.
     void keep(const AttachmentContent& attachment, int level) {
         plan_.embedded << attachment;
@@ -268,9 +273,9 @@ private:
                                         : QStringLiteral("LibreOffice (soffice) is not installed");
             if (!refused.isEmpty()) {
                 plan_.notes << QStringLiteral("%1 not appended: %2; %3")
-                                   .arg(attachmentTitle(attachment), refused, settings_.keptAs);
+                                   .arg(attachmentTitle(attachment), refused, keptAs(level));
                 placeholder(attachment, attachmentTitle(attachment),
-                            refused + QStringLiteral("; ") + settings_.keptAs, level);
+                            refused + QStringLiteral("; ") + keptAs(level), level);
                 keep(attachment, level);
                 return;
             }
@@ -278,7 +283,7 @@ private:
             part.source = AppendedPart::Source::Office;
             part.standIn =
                 notShownPage(attachment, attachmentTitle(attachment),
-                             QStringLiteral("it could not be converted; ") + settings_.keptAs);
+                             QStringLiteral("it could not be converted; ") + keptAs(level));
             return append(std::move(part), attachment, level);
         }
         if (const TextForm form = textForm(attachment); form != TextForm::None)

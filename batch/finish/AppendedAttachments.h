@@ -61,7 +61,8 @@ struct AppendSettings {
     std::function<QString(const QString& suffix)> officeRefusal;
     // Attached messages deeper than this are embedded as they are.
     int maxMessageDepth = 3;
-    // How a file no page shows is kept, in the words of its page and note.
+    // How a file of the message's own that no page shows is kept, in the words
+    // of its page and note (one inside an attached message is embedded).
     QString keptAs = QStringLiteral("embedded");
 };
 
