@@ -1,5 +1,6 @@
 #include "batch/commandline/BatchRun.h"
 
+#include "batch/finish/AttachmentDocuments.h"
 #include "batch/finish/PdfAssembly.h"
 #include "batch/finish/StablePdf.h"
 #include "batch/output/OutputPaths.h"
@@ -55,6 +56,21 @@ struct BatchRun::Pending {
     // With --load-file: the message's document, its pages and paths still to
     // be filled in.
     std::optional<LoadDocument> loadDocument;
+    // With --attachments documents: each of its own attachments, a document
+    // after it, and the pages of the whole family once known (0 until then).
+    QList<AttachmentDocument> documents;
+    qint64 familyPages = 0;
+};
+
+// An attachment document on disk, for its lines once its message's PDF is.
+struct BatchRun::WrittenDocument {
+    QString path;
+    QString nativePath;
+    qint64 firstPage = 0;
+    ReportFacts facts;
+    QString status;
+    QStringList notes;
+    bool written = false; // by this run, not kept from the one before
 };
 
 BatchRun::BatchRun(RunSettings settings, std::FILE* messages)
@@ -222,7 +238,7 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         const QuietHelperProcesses quiet(!settings_.engineDiagnostics);
         pool_ = std::make_unique<RenderPool>(o.jobs, settings_.limits, pageSizeOf(o.paper));
     }
-    if (o.attachments == AttachmentMode::Append) {
+    if (o.attachments == AttachmentMode::Append || o.attachments == AttachmentMode::Documents) {
         if (const QString soffice = OfficeConversion::findProgram(); !soffice.isEmpty())
             // Each box keeps LibreOffice running, hundreds of megabytes.
             office_ = std::make_unique<OfficeConversion>(
@@ -513,7 +529,9 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     }
     // A PDF named by its Bates number is looked for once its number is known
     // (see finish()).
-    if (o.resume && !o.nameBates && isCompletePdf(folder, pending.name)) {
+    // A family is looked for document by document once its pages are known.
+    if (o.resume && !o.nameBates && o.attachments != AttachmentMode::Documents &&
+        isCompletePdf(folder, pending.name)) {
         // The line says what the file holds, its Bates numbers as its pages show
         // them; its pages keep their numbers in the run.
         addPdfFactsOfFile(pending.facts, folder, pending.name, o.bates.has_value());
@@ -544,15 +562,24 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         pending.wholeTexts.append(whole);
         pending.notes << QStringLiteral("%1 embedded in the PDF whole").arg(file.name);
     }
-    if (o.attachments == AttachmentMode::Append) {
+    if (o.attachments == AttachmentMode::Append || o.attachments == AttachmentMode::Documents) {
+        const bool documents = o.attachments == AttachmentMode::Documents;
         AppendSettings appendSettings;
         appendSettings.timeZone = o.timeZone;
+        if (documents)
+            appendSettings.keptAs = QStringLiteral("produced in native form");
         if (office_)
             appendSettings.officeRefusal = [this](const QString& suffix) {
                 return office_->refusal(suffix);
             };
         AppendPlan plan = planAppendedAttachments(content.attachments, appendSettings);
-        pending.attachments = std::move(plan.embedded);
+        if (documents) {
+            pending.documents = attachmentDocuments(content.attachments, plan);
+            if (!o.nameBates)
+                reserveDocumentNames(pending);
+        } else {
+            pending.attachments = std::move(plan.embedded);
+        }
         pending.notes << plan.notes;
         startAppended(page, std::move(pending), std::move(plan.parts));
         return;
@@ -652,9 +679,26 @@ void BatchRun::finishAppended(const Appending& appending) {
     if (!appending.failure.isEmpty())
         return complete(pending, {}, appending.failure);
     // What could not be turned into pages goes in whole.
+    const bool documents = settings_.options.attachments == AttachmentMode::Documents;
+    // With documents, the attachment itself goes beside its PDF, and a file
+    // inside an attached message into that message's PDF.
+    const auto keepWhole = [&](const AppendedPart& part) {
+        if (!documents) {
+            pending.attachments << part.file;
+        } else if (part.attachment < pending.documents.size()) {
+            AttachmentDocument& document = pending.documents[part.attachment];
+            if (part.level == 1)
+                document.native = true;
+            else
+                document.embedded << part.file;
+        }
+    };
     const auto embedInstead = [&](const AppendedPart& part, const QString& why) {
-        pending.attachments << part.file;
-        pending.notes << QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why);
+        keepWhole(part);
+        pending.notes
+            << (documents && part.level == 1
+                    ? QStringLiteral("%1: %2: produced in native form").arg(part.title, why)
+                    : QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why));
     };
     // A document whose conversion failed has its stand-in page in its place,
     // under its name in the outline.
@@ -671,9 +715,12 @@ void BatchRun::finishAppended(const Appending& appending) {
         if (!appending.failures[i].isEmpty()) {
             if (part.source == AppendedPart::Source::Office) {
                 // Worded as for a document refused before its conversion.
-                pending.attachments << part.file;
-                pending.notes << QStringLiteral("%1 not appended: %2; embedded")
-                                     .arg(part.title, appending.failures[i]);
+                keepWhole(part);
+                pending.notes << QStringLiteral("%1 not appended: %2; %3")
+                                     .arg(part.title, appending.failures[i],
+                                          documents && part.level == 1
+                                              ? QStringLiteral("produced in native form")
+                                              : QStringLiteral("embedded"));
             } else {
                 embedInstead(part, appending.failures[i]);
             }
@@ -687,6 +734,8 @@ void BatchRun::finishAppended(const Appending& appending) {
             {part.title, part.level, appending.pdfs[i], part.source != AppendedPart::Source::Page});
         assembledFrom.append(i);
     }
+    if (documents)
+        return finishDocuments(pending, appending, assembled, assembledFrom);
     QByteArray pdf;
     QMap<qsizetype, QString> unreadable;
     QList<qsizetype> cleaned;
@@ -704,6 +753,139 @@ void BatchRun::finishAppended(const Appending& appending) {
         pending.notes << QStringLiteral("%1: active content removed")
                              .arg(appending.parts[assembledFrom[at]].title);
     complete(pending, pdf, {});
+}
+
+void BatchRun::finishDocuments(Pending pending, const Appending& appending,
+                               const QList<AssembledPart>& assembled,
+                               const QList<qsizetype>& assembledFrom) {
+    for (qsizetype d = 0; d < pending.documents.size(); ++d) {
+        AttachmentDocument& document = pending.documents[d];
+        QList<AssembledPart> own;
+        QList<qsizetype> ownFrom;
+        for (qsizetype k = 0; k < assembled.size(); ++k) {
+            if (appending.parts[assembledFrom[k]].attachment == d) {
+                own << assembled[k];
+                ownFrom << assembledFrom[k];
+            }
+        }
+        QMap<qsizetype, QString> unreadable;
+        QList<qsizetype> cleaned;
+        try {
+            document.pdf = assemblePdf({}, document.title, own, &unreadable, &cleaned);
+        } catch (const Failure& failure) {
+            return complete(pending, {},
+                            document.title + QStringLiteral(": ") + failure.description());
+        }
+        for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it) {
+            const AppendedPart& part = appending.parts[ownFrom[it.key()]];
+            if (part.level == 1)
+                document.native = true;
+            else
+                document.embedded << part.file;
+            pending.notes
+                << QStringLiteral("%1: %2: kept whole, not shown").arg(part.title, it.value());
+        }
+        for (const qsizetype at : std::as_const(cleaned))
+            pending.notes << QStringLiteral("%1: active content removed")
+                                 .arg(appending.parts[ownFrom[at]].title);
+    }
+    complete(pending, appending.printout, {});
+}
+
+void BatchRun::reserveDocumentNames(Pending& pending) {
+    for (qsizetype d = 0; d < pending.documents.size(); ++d) {
+        AttachmentDocument& document = pending.documents[d];
+        const QString path = names_.reserve(attachmentDocumentPath(pending.path, d + 1),
+                                            pdfexport::kMaxFileNameBytes);
+        document.pdfName = QFileInfo(path).fileName();
+        // Taken whether or not it is needed: which attachment ends up native
+        // is known only once its pages are made, in no fixed order.
+        if (!document.file.data.isNull())
+            document.nativeName =
+                QFileInfo(names_.reserve(QFileInfo(path).absolutePath() + QLatin1Char('/') +
+                                             attachmentFileName(path, document.title),
+                                         platform::PdfWriterDriver::kMaxNameBytes))
+                    .fileName();
+    }
+}
+
+QString BatchRun::writeAttachmentDocuments(const Pending& pending, const OpenFolder& folder,
+                                           const PageStamps& messageStamps, qint64 firstPage,
+                                           QList<WrittenDocument>* written) {
+    const Options& o = settings_.options;
+    const QString folderPath = pending.relativeFolder.isEmpty()
+                                   ? output_
+                                   : output_ + QLatin1Char('/') + pending.relativeFolder;
+    qint64 page = firstPage;
+    for (qsizetype d = 0; d < pending.documents.size(); ++d) {
+        const AttachmentDocument& document = pending.documents[d];
+        QString pdfName = document.pdfName;
+        QString nativeName = document.nativeName;
+        if (o.nameBates) {
+            const QString path = names_.reserve(folderPath + QLatin1Char('/') +
+                                                    o.bates->label(page) + QStringLiteral(".pdf"),
+                                                pdfexport::kMaxFileNameBytes);
+            pdfName = QFileInfo(path).fileName();
+            nativeName =
+                document.file.data.isNull()
+                    ? QString()
+                    : QFileInfo(names_.reserve(folderPath + QLatin1Char('/') +
+                                                   attachmentFileName(path, document.title),
+                                               platform::PdfWriterDriver::kMaxNameBytes))
+                          .fileName();
+        }
+        PageStamps stamps = messageStamps;
+        stamps.batesOffset = page;
+        PdfMetadata metadata = pending.metadata;
+        metadata.title = document.title;
+        // The message's id is its own PDF's: an attachment is not that message.
+        metadata.messageId.clear();
+        QByteArray pdf;
+        try {
+            pdf = stablePdf(document.pdf, metadata, document.embedded, nullptr, stamps,
+                            archival_ ? &*archival_ : nullptr);
+        } catch (const Failure& f) {
+            return document.title + QStringLiteral(": ") + f.description();
+        }
+        WrittenDocument done;
+        done.path = folderPath + QLatin1Char('/') + pdfName;
+        done.firstPage = page;
+        const bool native = document.native && !nativeName.isEmpty();
+        if (native)
+            done.nativePath = folderPath + QLatin1Char('/') + nativeName;
+        if (o.resume && isCompletePdf(folder, pdfName)) {
+            addPdfFactsOfFile(done.facts, folder, pdfName, o.bates.has_value());
+            done.status = QStringLiteral("skipped");
+        } else {
+            // The native first: a PDF under its final name means its document is whole.
+            QString reason;
+            if (native)
+                reason = writeWholeFile(folder, nativeName, document.file.data);
+            if (reason.isEmpty())
+                reason = writeWholeFile(folder, pdfName, pdf);
+            if (!reason.isEmpty()) {
+                if (native)
+                    removeFile(folder, nativeName);
+                return QStringLiteral("the attachment document %1 could not be written: %2")
+                    .arg(done.path, reason);
+            }
+            addPdfFacts(done.facts, pdf);
+            if (stamps.bates && done.facts.pages > 0) {
+                done.facts.batesFirst = stamps.bates->label(page);
+                done.facts.batesLast = stamps.bates->label(page + done.facts.pages - 1);
+            }
+            done.status = QStringLiteral("exported");
+            done.written = true;
+            // As for a message: an archival PDF that is not one says so.
+            if (archival_)
+                if (const QStringList fonts = fontsNotEmbedded(pdf); !fonts.isEmpty())
+                    done.notes << QStringLiteral("not PDF/A: fonts not embedded (%1)")
+                                      .arg(fonts.join(QStringLiteral(", ")));
+        }
+        written->append(done);
+        page += done.facts.pages;
+    }
+    return {};
 }
 
 QString BatchRun::saveAttachments(const Pending& pending, const OpenFolder& folder,
@@ -784,11 +966,17 @@ void BatchRun::addToLoadFiles(const Pending& pending, qint64 firstPage, qint64 p
     LoadDocument document = *pending.loadDocument;
     document.firstPage = firstPage;
     document.pages = pages;
-    // A message alone is its own family until its attachments are documents too.
-    document.familyFirstPage = firstPage;
-    document.familyLastPage = firstPage + pages - 1;
     document.pdfPath = pending.path;
-    if (const QString failure = loadFiles_->add(pending.number, document); !failure.isEmpty())
+    addLoadDocument(pending, firstPage, document);
+}
+
+void BatchRun::addLoadDocument(const Pending& pending, qint64 familyFirstPage,
+                               LoadDocument document) {
+    // A family runs from its message's first page to its last attachment's
+    // last; a message alone is a family of its own.
+    document.familyFirstPage = familyFirstPage;
+    document.familyLastPage = familyFirstPage + std::max(pending.familyPages, document.pages) - 1;
+    if (const QString failure = loadFiles_->add(document.firstPage, document); !failure.isEmpty())
         loadFileFailures_ << failure;
 }
 
@@ -841,11 +1029,18 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
             return failed(QStringLiteral("not written: the Bates numbers ran out before it"));
         ReportFacts counted;
         addPdfFacts(counted, pdf);
-        if (counted.pages > 0 && !stamps.bates->fits(firstPage + counted.pages - 1)) {
+        // A family is written whole or not at all.
+        qint64 pages = counted.pages;
+        for (const AttachmentDocument& document : std::as_const(pending.documents)) {
+            ReportFacts own;
+            addPdfFacts(own, document.pdf);
+            pages += own.pages;
+        }
+        if (pages > 0 && !stamps.bates->fits(firstPage + pages - 1)) {
             batesRanOut_ = true;
             return failed(QStringLiteral("not written: its last page would be %1, wider than "
                                          "the %2 digits of --bates")
-                              .arg(stamps.bates->label(firstPage + counted.pages - 1))
+                              .arg(stamps.bates->label(firstPage + pages - 1))
                               .arg(stamps.bates->digits));
         }
     }
@@ -862,8 +1057,48 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
     const OpenFolder folder = openFolder(pending.relativeFolder, &reason);
     if (!folder.isOpen())
         return failed(reason);
-    if (settings_.options.nameBates) {
+    const bool documents = mode == AttachmentMode::Documents;
+    if (settings_.options.nameBates)
         nameByBates(pending, firstPage);
+    // The attachment documents go before their message's PDF, which under its
+    // final name means the family is whole.
+    QList<WrittenDocument> family;
+    if (documents) {
+        ReportFacts own;
+        addPdfFacts(own, pdf);
+        reason = writeAttachmentDocuments(pending, folder, stamps, firstPage + own.pages, &family);
+        if (!reason.isEmpty()) {
+            for (const WrittenDocument& document : std::as_const(family))
+                removeFamilyFiles(folder, document);
+            return failed(reason);
+        }
+        pending.familyPages = own.pages;
+        for (const WrittenDocument& document : std::as_const(family))
+            pending.familyPages += document.facts.pages;
+        const auto follow = [&] {
+            for (qsizetype d = 0; d < family.size(); ++d) {
+                const WrittenDocument& document = family[d];
+                report_->follow(
+                    pending.line,
+                    {pending.source, pending.folder, pending.documents[d].title, document.path,
+                     document.status,
+                     (QStringList{
+                          QStringLiteral("attachment %1 of %2").arg(d + 1).arg(pending.path)} +
+                      document.notes)
+                         .join(QStringLiteral("; ")),
+                     document.facts, lineIds_.value(pending.line)});
+            }
+        };
+        if (settings_.options.resume && isCompletePdf(folder, pending.name)) {
+            addPdfFactsOfFile(pending.facts, folder, pending.name, stamps.bates.has_value());
+            follow();
+            const qint64 pages = recordSkipped(pending, firstPage);
+            addFamilyToLoadFiles(pending, firstPage, family);
+            return pending.familyPages - own.pages + pages;
+        }
+        follow();
+    }
+    if (settings_.options.nameBates && !documents) {
         if (settings_.options.resume && isCompletePdf(folder, pending.name)) {
             addPdfFactsOfFile(pending.facts, folder, pending.name, true);
             return recordSkipped(pending, firstPage);
@@ -881,6 +1116,8 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
         // would pass for part of a finished message.
         for (const QString& name : saved)
             removeFile(folder, name);
+        for (const WrittenDocument& document : std::as_const(family))
+            removeFamilyFiles(folder, document);
         return failed(reason);
     }
     QStringList notes = pending.notes;
@@ -899,7 +1136,37 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
            QStringLiteral("exported"), notes.join(QStringLiteral("; ")), facts);
     if (stamps.bates && facts.pages > 0)
         addToLoadFiles(pending, firstPage, facts.pages);
+    if (documents) {
+        addFamilyToLoadFiles(pending, firstPage, family);
+        return pending.familyPages;
+    }
     return facts.pages;
+}
+
+void BatchRun::removeFamilyFiles(const OpenFolder& folder, const WrittenDocument& document) {
+    if (!document.written)
+        return;
+    removeFile(folder, QFileInfo(document.path).fileName());
+    if (!document.nativePath.isEmpty())
+        removeFile(folder, QFileInfo(document.nativePath).fileName());
+}
+
+void BatchRun::addFamilyToLoadFiles(const Pending& pending, qint64 familyFirstPage,
+                                    const QList<WrittenDocument>& family) {
+    if (!loadFiles_ || !pending.loadDocument)
+        return;
+    for (qsizetype d = 0; d < family.size(); ++d) {
+        const WrittenDocument& written = family[d];
+        if (written.facts.pages <= 0)
+            continue;
+        LoadDocument document =
+            attachmentLoadDocument(*pending.loadDocument, pending.documents.value(d));
+        document.firstPage = written.firstPage;
+        document.pages = written.facts.pages;
+        document.pdfPath = written.path;
+        document.nativePath = written.nativePath;
+        addLoadDocument(pending, familyFirstPage, document);
+    }
 }
 
 } // namespace pendrel::batch

@@ -8,9 +8,12 @@
 #include "batch/commandline/Options.h"
 #include "batch/finish/AppendedAttachments.h"
 #include "batch/finish/ArchivalPdf.h"
+#include "batch/finish/PageStamps.h"
+#include "batch/finish/PdfAssembly.h"
 #include "batch/output/OutputNames.h"
 #include "batch/output/PdfFiles.h"
 #include "batch/render/RenderPool.h"
+#include "batch/report/LoadFiles.h"
 #include "batch/report/Progress.h"
 #include "batch/report/ReportFields.h"
 #include "batch/sources/SourceScan.h"
@@ -83,6 +86,22 @@ private:
     void reserveSavedNames(Pending& pending);
     // The message's document in the load files, once its PDF is on disk.
     void addToLoadFiles(const Pending& pending, qint64 firstPage, qint64 pages);
+    // With --attachments documents: the documents after the message, the
+    // names they take after its PDF's, and their files and lines.
+    struct WrittenDocument;
+    void finishDocuments(Pending pending, const Appending& appending,
+                         const QList<AssembledPart>& assembled,
+                         const QList<qsizetype>& assembledFrom);
+    void reserveDocumentNames(Pending& pending);
+    // Writes each attachment document of the message from firstPage on (or
+    // keeps it, with --resume, when complete); the reason when one fails.
+    QString writeAttachmentDocuments(const Pending& pending, const OpenFolder& folder,
+                                     const PageStamps& messageStamps, qint64 firstPage,
+                                     QList<WrittenDocument>* written);
+    void removeFamilyFiles(const OpenFolder& folder, const WrittenDocument& document);
+    void addFamilyToLoadFiles(const Pending& pending, qint64 familyFirstPage,
+                              const QList<WrittenDocument>& family);
+    void addLoadDocument(const Pending& pending, qint64 familyFirstPage, LoadDocument document);
     bool holdingTooMany() const;
     // With --attachments append: the printout and its attachments' pages at once.
     void startAppended(const platform::PageDocument& page, Pending pending,

@@ -111,8 +111,11 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             o.attachments = AttachmentMode::Save;
         else if (mode == QStringLiteral("append"))
             o.attachments = AttachmentMode::Append;
+        else if (mode == QStringLiteral("documents"))
+            o.attachments = AttachmentMode::Documents;
         else
-            refuse(QStringLiteral("--attachments takes list, embed, save or append, not \"%1\"")
+            refuse(QStringLiteral(
+                       "--attachments takes list, embed, save, append or documents, not \"%1\"")
                        .arg(mode));
     }
     if (has("load-file") && o.loadFile.isEmpty())
@@ -225,8 +228,8 @@ QString helpText() {
         "      --tree               mirror the folders below DIR (archive/Inbox/...)\n"
         "      --resume             go on with DIR's run (same options): skip whole PDFs\n"
         "      --overwrite          DIR may hold another run: write this one's over it\n"
-        "      --attachments MODE   list (default): named; embed: also in the PDF; save:\n"
-        "                           also beside it; append: as pages, else embedded\n"
+        "      --attachments MODE   list (default); embed: in the PDF; save: beside it;\n"
+        "                           append: as pages; documents: numbered, after it\n"
         "      --embed-original, --pdfa  the message itself inside the PDF; PDF/A-3b\n"
         "      --items WHICH        mail (default), or all: contacts, appointments, ...\n"
         "      --timezone ZONE      local, utc or an IANA zone (default: as written)\n"

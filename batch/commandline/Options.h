@@ -11,7 +11,7 @@
 
 namespace pendrel::batch {
 
-enum class AttachmentMode { List, Embed, Save, Append };
+enum class AttachmentMode { List, Embed, Save, Append, Documents };
 
 struct Options {
     QStringList sources;

@@ -165,6 +165,8 @@ public:
     void add(const QList<AttachmentContent>& attachments, int level) {
         for (qsizetype i = 0; i < attachments.size(); ++i) {
             number_ = int(i + 1);
+            if (level == 1)
+                top_ = i;
             addOne(attachments[i], level);
         }
     }
@@ -178,13 +180,14 @@ private:
             attachment = asMessageFile(attachment);
         if (why.isEmpty()) {
             const QString kind = kindNotShown(attachment);
-            plan_.notes << QStringLiteral("%1 not shown: %2; embedded").arg(title, kind);
-            placeholder(attachment, title, kind + QStringLiteral("; embedded"), level);
+            plan_.notes << QStringLiteral("%1 not shown: %2; %3").arg(title, kind, keptAs(level));
+            placeholder(attachment, title, kind + QStringLiteral("; ") + keptAs(level), level);
         } else {
             plan_.notes << QStringLiteral("%1 %2: embedded, not appended").arg(title, why);
-            placeholder(attachment, title, QStringLiteral("it %1; embedded").arg(why), level);
+            placeholder(attachment, title, QStringLiteral("it %1; %2").arg(why, keptAs(level)),
+                        level);
         }
-        plan_.embedded << attachment;
+        keep(attachment, level);
     }
 
     // A page in the attachment's place that says why it shows nothing, under
@@ -197,6 +200,7 @@ private:
         part.page = notShownPage(attachment, title, why);
         part.title = title;
         part.level = level;
+        part.attachment = top_;
         // Already embedded: a page that cannot be made embeds nothing twice.
         plan_.parts << std::move(part);
     }
@@ -220,7 +224,21 @@ private:
         part.title = attachmentTitle(attachment);
         part.level = level;
         part.file = attachment;
+        part.attachment = top_;
         plan_.parts << std::move(part);
+    }
+
+    // How a file no page shows is kept: the message's own as the settings say,
+    // a file inside an attached message always in that message's PDF.
+    QString keptAs(int level) const {
+        return level == 1 ? settings_.keptAs : QStringLiteral("embedded");
+    }
+
+    // A file kept whole rather than shown, and whose it is.
+    void keep(const AttachmentContent& attachment, int level) {
+        plan_.embedded << attachment;
+        plan_.embeddedFrom << top_;
+        plan_.embeddedItself << (level == 1);
     }
 
     void addOne(const AttachmentContent& attachment, int level) {
@@ -254,17 +272,18 @@ private:
                                         ? settings_.officeRefusal(officeSuffix(attachment))
                                         : QStringLiteral("LibreOffice (soffice) is not installed");
             if (!refused.isEmpty()) {
-                plan_.notes << QStringLiteral("%1 not appended: %2; embedded")
-                                   .arg(attachmentTitle(attachment), refused);
+                plan_.notes << QStringLiteral("%1 not appended: %2; %3")
+                                   .arg(attachmentTitle(attachment), refused, keptAs(level));
                 placeholder(attachment, attachmentTitle(attachment),
-                            refused + QStringLiteral("; embedded"), level);
-                plan_.embedded << attachment;
+                            refused + QStringLiteral("; ") + keptAs(level), level);
+                keep(attachment, level);
                 return;
             }
             AppendedPart part;
             part.source = AppendedPart::Source::Office;
-            part.standIn = notShownPage(attachment, attachmentTitle(attachment),
-                                        QStringLiteral("it could not be converted; embedded"));
+            part.standIn =
+                notShownPage(attachment, attachmentTitle(attachment),
+                             QStringLiteral("it could not be converted; ") + keptAs(level));
             return append(std::move(part), attachment, level);
         }
         if (const TextForm form = textForm(attachment); form != TextForm::None)
@@ -351,7 +370,7 @@ private:
                                .arg(total - leftOut)
                                .arg(total);
             // Its whole text goes with the PDF.
-            plan_.embedded << attachment;
+            keep(attachment, level);
         }
         part.page.html = pageHtml(
             title,
@@ -396,7 +415,7 @@ private:
             file.fileName = whole.name;
             file.mimeType = QString::fromLatin1(whole.mimeType);
             file.data = whole.data;
-            plan_.embedded << file;
+            keep(file, level + 1);
         }
         append(std::move(part), asMessageFile(attachment), level);
         plan_.parts.last().title = title;
@@ -405,7 +424,8 @@ private:
 
     const AppendSettings& settings_;
     AppendPlan& plan_;
-    int number_ = 0; // the attachment's place in its message's list
+    int number_ = 0;    // the attachment's place in its message's list
+    qsizetype top_ = 0; // the message's own attachment being planned
 };
 
 } // namespace
@@ -458,6 +478,13 @@ QString officeSuffix(const AttachmentContent& attachment) {
 
 bool isOfficeDocument(const AttachmentContent& attachment) {
     return !officeSuffix(attachment).isEmpty();
+}
+
+QString plainTextOf(const AttachmentContent& attachment) {
+    if (attachment.embeddedItem || attachment.data.isNull() ||
+        textForm(attachment) != TextForm::Plain)
+        return {};
+    return decodedText(attachment);
 }
 
 AppendPlan planAppendedAttachments(const QList<AttachmentContent>& attachments,

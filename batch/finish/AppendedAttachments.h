@@ -36,12 +36,20 @@ struct AppendedPart {
     // For an office document, whose conversion may still fail: the page that
     // then stands in its place, rendered beside the conversion.
     platform::PageDocument standIn;
+    // Which of the message's own attachments (0, 1, ...) the pages show: an
+    // attached message's attachments go with it.
+    qsizetype attachment = 0;
 };
 
 struct AppendPlan {
     QList<AppendedPart> parts;
     // Embedded in the PDF, as "embed" does.
     QList<mail::AttachmentContent> embedded;
+    // For each of `embedded`: which of the message's own attachments it
+    // belongs to, and whether it is that attachment itself (not a file inside
+    // an attached message).
+    QList<qsizetype> embeddedFrom;
+    QList<bool> embeddedItself;
     // For the report: what is shown otherwise than asked.
     QStringList notes;
 };
@@ -53,6 +61,9 @@ struct AppendSettings {
     std::function<QString(const QString& suffix)> officeRefusal;
     // Attached messages deeper than this are embedded as they are.
     int maxMessageDepth = 3;
+    // How a file of the message's own that no page shows is kept, in the words
+    // of its page and note (one inside an attached message is embedded).
+    QString keptAs = QStringLiteral("embedded");
 };
 
 AppendPlan planAppendedAttachments(const QList<mail::AttachmentContent>& attachments,
@@ -67,6 +78,9 @@ QString officeSuffix(const mail::AttachmentContent& attachment);
 // An attached message as the file it is embedded or saved as: its MIME bytes
 // (data) under its name with ".eml", of type message/rfc822.
 mail::AttachmentContent asMessageFile(mail::AttachmentContent attachment);
+
+// A plain text attachment's text, decoded; "" for any other.
+QString plainTextOf(const mail::AttachmentContent& attachment);
 
 // The name an attachment is shown and embedded under.
 QString attachmentTitle(const mail::AttachmentContent& attachment);

@@ -66,15 +66,20 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("printout", printout.constData(),
-                              static_cast<size_t>(printout.size()));
+        const QString rootTitle =
+            messageTitle.isEmpty() ? QStringLiteral("(no subject)") : messageTitle;
+        // Without a printout the first part's pages open the file, under its title.
+        const bool partsAlone = printout.isEmpty();
+        if (partsAlone)
+            pdf.emptyPDF();
+        else
+            pdf.processMemoryFile("printout", printout.constData(),
+                                  static_cast<size_t>(printout.size()));
         QPDFPageDocumentHelper pages(pdf);
         std::vector<Entry> entries;
-        entries.push_back({messageTitle.isEmpty() ? QStringLiteral("(no subject)") : messageTitle,
-                           0,
-                           pages.getAllPages().front().getObjectHandle(),
-                           {},
-                           {}});
+        if (!partsAlone)
+            entries.push_back(
+                {rootTitle, 0, pages.getAllPages().front().getObjectHandle(), {}, {}});
         // The copied pages refer to their files' objects until the write: every
         // source stays open until then.
         std::vector<std::unique_ptr<QPDF>> sources;
@@ -115,6 +120,10 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
             for (const QPDFObjectHandle& copy : copies)
                 pages.addPage(QPDFPageObjectHelper(copy), false);
             const QPDFObjectHandle first = copies.front();
+            if (entries.empty()) {
+                entries.push_back({rootTitle, 0, first, {}, {}});
+                continue;
+            }
             // An entry whose parent has no pages goes below the nearest one that has.
             while (open.size() > 1 && entries[open.back()].level >= part.level)
                 open.pop_back();
@@ -124,6 +133,8 @@ QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
             open.push_back(at);
         }
 
+        if (entries.empty())
+            throw Failure(QStringLiteral("none of its pages could be read"));
         QPDFObjectHandle outlines =
             pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
         link(pdf, entries, {0}, outlines);

@@ -22,6 +22,8 @@ struct AssembledPart {
     bool fromOutside = true;
 };
 
+// An empty printout makes a file of the parts alone, its first part's pages
+// under messageTitle (an attachment made a document of its own).
 // messageTitle: the outline's first entry ("(no subject)" when empty). A part
 // whose pages cannot be read is left out and named in `failures` (by its
 // position, with the reason); so is one whose active content cannot be

@@ -58,6 +58,8 @@ QString attachmentsName(AttachmentMode mode) {
         return QStringLiteral("save");
     case AttachmentMode::Append:
         return QStringLiteral("append");
+    case AttachmentMode::Documents:
+        return QStringLiteral("documents");
     }
     return {};
 }

@@ -72,10 +72,14 @@ MergedReport mergeReports(const QStringList& paths) {
     const bool json =
         QFileInfo(paths[0]).suffix().compare(QStringLiteral("jsonl"), Qt::CaseInsensitive) == 0;
     QByteArray heading;
-    // By item; the lines of no item after them, in the order given.
-    std::map<qint64, QByteArray> lines;
+    // By item, with the report that gave them; the lines of no item after
+    // them, in the order given. An item has several lines when its message's
+    // attachments are documents of their own; a later report giving the same
+    // item again stands for it whole.
+    std::map<qint64, std::pair<qsizetype, QByteArray>> lines;
     QList<QByteArray> unnumbered;
-    for (const QString& path : paths) {
+    for (qsizetype from = 0; from < paths.size(); ++from) {
+        const QString& path = paths[from];
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             merged.error = QStringLiteral("%1: %2").arg(path, file.errorString());
@@ -83,10 +87,15 @@ MergedReport mergeReports(const QStringList& paths) {
         }
         const QByteArray text = file.readAll();
         const auto take = [&](qint64 item, const QByteArray& raw) {
-            if (item > 0)
-                lines[item] = raw;
-            else
+            if (item > 0) {
+                auto& [owner, text] = lines[item];
+                if (owner != from || text.isEmpty())
+                    text.clear();
+                owner = from;
+                text += raw;
+            } else {
                 unnumbered << raw;
+            }
         };
         if (json) {
             for (const QByteArray& line : text.split('\n')) {
@@ -117,7 +126,7 @@ MergedReport mergeReports(const QStringList& paths) {
     }
     merged.text = heading;
     for (const auto& [item, line] : lines)
-        merged.text += line;
+        merged.text += line.second;
     for (const QByteArray& line : unnumbered)
         merged.text += line;
     return merged;

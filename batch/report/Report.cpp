@@ -145,7 +145,23 @@ QByteArray jsonLine(qint64 number, const ReportLine& line) {
 
 } // namespace
 
+void Report::follow(qint64 number, const ReportLine& line) {
+    following_[number].push_back(line);
+}
+
 void Report::write(qint64 number, const ReportLine& line) {
+    if (number > 0) {
+        if (const auto followers = following_.extract(number)) {
+            writeOne(number, line);
+            for (const ReportLine& follower : followers.mapped())
+                writeOne(number, follower);
+            return;
+        }
+    }
+    writeOne(number, line);
+}
+
+void Report::writeOne(qint64 number, const ReportLine& line) {
     if (!file_.isOpen())
         return;
     if (json_) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace pendrel::batch {
 
@@ -43,6 +44,10 @@ public:
     // Line `number` (1, 2, ...) of the whole run, its "item" column: written
     // when every line before it is, held until then.
     void add(qint64 number, const ReportLine& line);
+    // A line written right after line `number`, under its item number: an
+    // attachment made a document of its own follows its message. Given before
+    // line `number` itself.
+    void follow(qint64 number, const ReportLine& line);
     // Line `number` belongs to another shard's report: none waits for it.
     void skip(qint64 number);
     // Writes the held lines, in order, whatever is still missing before them (a
@@ -54,12 +59,14 @@ private:
     void writeReady();
     // number: the item column, 0 for a line of no item of the run.
     void write(qint64 number, const ReportLine& line);
+    void writeOne(qint64 number, const ReportLine& line);
 
     bool json_ = false;
     QFile file_;
     QString error_;
     qint64 nextNumber_ = 1;
     std::map<qint64, std::optional<ReportLine>> held_;
+    std::map<qint64, std::vector<ReportLine>> following_;
 };
 
 } // namespace pendrel::batch

@@ -23,7 +23,7 @@ _pendrel_export()
             return
             ;;
         --attachments)
-            COMPREPLY=($(compgen -W 'list embed save append' -- "$cur"))
+            COMPREPLY=($(compgen -W 'list embed save append documents' -- "$cur"))
             return
             ;;
         --items)

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -259,4 +260,175 @@ TEST(LoadFile, ReadBackAgreesWithThePdfsAndTheMessagesAndSurvivesResume) {
               1);
     EXPECT_TRUE(err.contains("loadfile.opt leaves out")) << err.toStdString();
     EXPECT_EQ(readAll(plain + "-load/loadfile.opt"), QByteArray());
+}
+
+namespace {
+
+// Every file below `root`, by its path there, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfterResume) {
+    const test::TempFolder dir;
+    // A two-page PDF, a text and a file no page shows; the second message has
+    // two attachments, so a family's range is more than its last member's.
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                           "2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n"
+                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>endobj\n"
+                           "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>endobj\n"
+                           "trailer<</Root 1 0 R>>\n%%EOF\n";
+    QByteArray blob;
+    for (int i = 0; i < 1024; ++i)
+        blob += char(i % 251);
+    struct Attached {
+        QString name;
+        QByteArray type;
+        QByteArray bytes;
+        int pages;
+    };
+    const QList<QList<Attached>> families{{{"scan.pdf", "application/pdf", pdf, 2}},
+                                          {{"notes.txt", "text/plain", "Words of the note.\r\n", 1},
+                                           {"blob.bin", "application/octet-stream", blob, 1}}};
+    QStringList sources;
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        QByteArray bytes = "From: ann@example.org\r\nTo: bob@example.org\r\nSubject: Family " +
+                           QByteArray::number(i) +
+                           "\r\nDate: Tue, 5 Mar 2024 09:15:30 +0200\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                           "Content-Type: text/plain\r\n\r\nSee attached.\r\n";
+        for (const Attached& a : families[i])
+            bytes += "--b\r\nContent-Type: " + a.type +
+                     "\r\nContent-Disposition: attachment; filename=\"" + a.name.toUtf8() +
+                     "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + a.bytes.toBase64() +
+                     "\r\n";
+        sources << dir.write(QStringLiteral("mail/%1.eml").arg(i), bytes + "--b--\r\n");
+    }
+    const auto exportInto = [&](const QString& run, const QStringList& more) {
+        QString err;
+        EXPECT_EQ(runExport(sources +
+                                QStringList{"-o", run + "/out", "--load-file", run + "/prod",
+                                            "--custodian", "Ann", "--bates", "ABC", "--name",
+                                            "bates", "--attachments", "documents", "--report",
+                                            run + "/report.csv", "-q"} +
+                                more,
+                            &err),
+                  0)
+            << err.toStdString();
+    };
+    const QString one = dir.file("one");
+    exportInto(one, {"-j", "1"});
+
+    QStringList names;
+    const QList<QHash<QString, QString>> rows =
+        readDat(readAll(one + "/prod/loadfile.dat"), &names);
+    ASSERT_EQ(rows.size(), 5);
+    const QStringList opt = QString::fromUtf8(readAll(one + "/prod/loadfile.opt"))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const auto label = [](int n) {
+        return QStringLiteral("ABC%1").arg(n, 6, 10, QLatin1Char('0'));
+    };
+    int next = 1;
+    int optLine = 0;
+    qsizetype row = 0;
+    for (const QList<Attached>& family : families) {
+        const qsizetype parentRow = row;
+        const qsizetype lastRow = row + family.size();
+        ASSERT_LT(lastRow, rows.size());
+        for (qsizetype member = 0; member <= family.size(); ++member, ++row) {
+            SCOPED_TRACE(row);
+            const QHash<QString, QString>& r = rows[row];
+            const QString path = one + "/prod/" + QString(r["PDFPATH"]).replace('\\', '/');
+            const int pages = pdfPages(path);
+            ASSERT_GT(pages, 0) << path.toStdString();
+            EXPECT_EQ(QDir::cleanPath(path), one + "/out/" + label(next) + ".pdf");
+            EXPECT_EQ(r["BEGBATES"], label(next));
+            EXPECT_EQ(r["ENDBATES"], label(next + pages - 1));
+            EXPECT_EQ(r["PAGECOUNT"], QString::number(pages));
+            // Every member carries the whole family's range.
+            EXPECT_EQ(r["BEGATTACH"], rows[parentRow]["BEGBATES"]);
+            EXPECT_EQ(r["ENDATTACH"], rows[lastRow]["ENDBATES"]);
+            for (int page = 0; page < pages; ++page, ++optLine) {
+                ASSERT_LT(optLine, opt.size());
+                const QStringList f = opt[optLine].split(',');
+                ASSERT_EQ(f.size(), 7);
+                EXPECT_EQ(f[0], label(next + page));
+                EXPECT_EQ(f[3], page == 0 ? "Y" : "");
+            }
+            const QByteArray text = readAll(one + "/prod/TEXT/" + label(next) + ".txt");
+            next += pages;
+            if (member == 0) {
+                // The message: its own page only, which still names its attachments.
+                EXPECT_EQ(pages, 1);
+                for (const Attached& a : family)
+                    EXPECT_TRUE(pageText(path, 1).contains(a.name));
+                EXPECT_EQ(r["NATIVEPATH"], "");
+                continue;
+            }
+            const Attached& a = family[member - 1];
+            EXPECT_EQ(pages, a.pages);
+            EXPECT_EQ(r["FILENAME"], a.name);
+            EXPECT_EQ(r["CUSTODIAN"], "Ann");
+            EXPECT_EQ(r["SHA256"], hex(a.bytes, QCryptographicHash::Sha256));
+            EXPECT_EQ(r["MD5"], hex(a.bytes, QCryptographicHash::Md5));
+            EXPECT_TRUE(text.contains(a.name.toUtf8()));
+            if (a.name == "blob.bin") {
+                const QString native = one + "/prod/" + QString(r["NATIVEPATH"]).replace('\\', '/');
+                EXPECT_EQ(readAll(native), blob) << native.toStdString();
+                const QString slip = pageText(path, 1);
+                EXPECT_TRUE(slip.contains("blob.bin") && slip.contains("native form"))
+                    << slip.toStdString();
+            } else {
+                EXPECT_EQ(r["NATIVEPATH"], "");
+            }
+            if (a.name == "notes.txt") {
+                EXPECT_TRUE(text.contains("Words of the note.")) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(optLine, opt.size());
+    const QByteArray report = readAll(one + "/report.csv");
+    EXPECT_EQ(report.count("\r\n"), 1 + rows.size());
+    EXPECT_EQ(report.count(" of " + one.toUtf8() + "/out/"), 3);
+
+    // Four jobs give the same files; so does a resumed run that lost a member
+    // and a message.
+    const QString four = dir.file("four");
+    exportInto(four, {"-j", "4"});
+    const QMap<QString, QByteArray> expected = filesBelow(one + "/out");
+    EXPECT_EQ(filesBelow(four + "/out"), expected);
+    EXPECT_EQ(filesBelow(four + "/prod"), filesBelow(one + "/prod"));
+    ASSERT_TRUE(QFile::remove(four + "/out/" + rows[1]["BEGBATES"] + ".pdf"));
+    ASSERT_TRUE(QFile::remove(four + "/out/" + rows[2]["BEGBATES"] + ".pdf"));
+    exportInto(four, {"-j", "4", "--resume"});
+    EXPECT_EQ(filesBelow(four + "/out"), expected);
+    EXPECT_EQ(filesBelow(four + "/prod"), filesBelow(one + "/prod"));
+
+    // Shards' reports merge with every document's line, each after its message.
+    QStringList reports{"--merge-reports"};
+    for (const QString shard : {"1/2", "2/2"}) {
+        const QString run = dir.file("shard" + shard.left(1));
+        reports << run + ".csv";
+        EXPECT_EQ(
+            runExport(sources + QStringList{"-o", run, "--attachments", "documents", "--shard",
+                                            shard, "--report", run + ".csv", "-q"}),
+            0);
+    }
+    QProcess merge;
+    merge.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), reports);
+    ASSERT_TRUE(merge.waitForFinished(60000));
+    const QStringList merged = QString::fromUtf8(merge.readAllStandardOutput())
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(merged.size(), 1 + rows.size());
+    const QStringList subjects{"Family 0", "scan.pdf", "Family 1", "notes.txt", "blob.bin"};
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        EXPECT_TRUE(merged[i + 1].contains("," + subjects[i] + ",")) << merged[i + 1].toStdString();
 }

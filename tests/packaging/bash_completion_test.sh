@@ -26,7 +26,7 @@ expect() {
         failures=$((failures + 1))
     fi
 }
-expect "append embed list save " --attachments ""
+expect "append documents embed list save " --attachments ""
 expect "save " --attachments s
 expect "all mail " archive.pst --items ""
 expect "local " --timezone lo
