@@ -432,3 +432,61 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
     for (qsizetype i = 0; i < subjects.size(); ++i)
         EXPECT_TRUE(merged[i + 1].contains("," + subjects[i] + ",")) << merged[i + 1].toStdString();
 }
+
+// The fixtures' store and message files as a production: every line of the
+// list agrees with the PDF it names (pages, first and last number on its first
+// and last page), the numbers run on without a gap, each family's range spans
+// exactly its members, and a message file's hashes are those of its bytes.
+TEST(LoadFile, TheFixturesAsAProductionAgreeWithTheirPdfs) {
+    const test::TempFolder dir;
+    const QString fixtures = QStringLiteral(PENDREL_FIXTURES_DIR);
+    const QStringList msgs{fixtures + "/msg/unicode.msg", fixtures + "/msg/strange-date.msg"};
+    QString err;
+    ASSERT_EQ(runExport(QStringList{fixtures + "/pst/outlook-sample.pst"} + msgs +
+                            QStringList{"-o", dir.file("out"), "--load-file", dir.file("prod"),
+                                        "--custodian", "Ann", "--bates", "FX", "--name", "bates",
+                                        "--attachments", "documents", "-q"},
+                        &err),
+              0)
+        << err.toStdString();
+    QStringList names;
+    const QList<QHash<QString, QString>> rows =
+        readDat(readAll(dir.file("prod/loadfile.dat")), &names);
+    ASSERT_GE(rows.size(), 10);
+    const auto label = [](int n) { return QStringLiteral("FX%1").arg(n, 6, 10, QLatin1Char('0')); };
+    int next = 1;
+    int pagesInAll = 0;
+    int hashedFiles = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QHash<QString, QString>& r = rows[i];
+        const QString pdf = dir.file("prod/" + QString(r["PDFPATH"]).replace('\\', '/'));
+        const int pages = pdfPages(pdf);
+        ASSERT_GT(pages, 0) << pdf.toStdString();
+        EXPECT_EQ(QFileInfo(pdf).fileName(), label(next) + ".pdf");
+        EXPECT_EQ(r["BEGBATES"], label(next));
+        EXPECT_EQ(r["ENDBATES"], label(next + pages - 1));
+        EXPECT_EQ(r["PAGECOUNT"], QString::number(pages));
+        EXPECT_TRUE(pageText(pdf, 1).contains(label(next)));
+        EXPECT_TRUE(pageText(pdf, pages).contains(label(next + pages - 1)));
+        EXPECT_TRUE(QFile::exists(dir.file("prod/TEXT/" + label(next) + ".txt")));
+        // A family starts where its range starts and ends where it ends.
+        const bool starts = i == 0 || rows[i - 1]["BEGATTACH"] != r["BEGATTACH"];
+        const bool ends = i + 1 == rows.size() || rows[i + 1]["BEGATTACH"] != r["BEGATTACH"];
+        EXPECT_EQ(starts, r["BEGATTACH"] == r["BEGBATES"]);
+        EXPECT_EQ(ends, r["ENDATTACH"] == r["ENDBATES"]);
+        if (starts && msgs.contains(r["SOURCE"])) {
+            const QByteArray bytes = readAll(r["SOURCE"]);
+            EXPECT_EQ(r["SHA256"], hex(bytes, QCryptographicHash::Sha256));
+            EXPECT_EQ(r["MD5"], hex(bytes, QCryptographicHash::Md5));
+            ++hashedFiles;
+        }
+        next += pages;
+        pagesInAll += pages;
+    }
+    EXPECT_EQ(hashedFiles, msgs.size());
+    const QStringList opt = QString::fromUtf8(readAll(dir.file("prod/loadfile.opt")))
+                                .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(opt.size(), pagesInAll);
+    EXPECT_EQ(QDir(dir.file("out")).entryList({"*.pdf"}, QDir::Files).size(), rows.size());
+}
