@@ -53,8 +53,8 @@ void associateFiles(QPDF& pdf, const QDateTime& filesDate) {
             listed.insert(entry.getObjGen());
     const std::string date = pdfDate(filesDate).toStdString();
     QPDFEmbeddedFileDocumentHelper files(pdf);
-    for (const auto& [name, spec] : files.getEmbeddedFiles()) {
-        QPDFObjectHandle entry = spec->getObjectHandle();
+    for (const auto& [name, filed] : files.getEmbeddedFiles()) {
+        QPDFObjectHandle entry = filed->getObjectHandle();
         if (!entry.isIndirect()) {
             entry = pdf.makeIndirectObject(entry);
             files.replaceEmbeddedFile(name, QPDFFileSpecObjectHelper(entry));

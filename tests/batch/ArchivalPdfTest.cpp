@@ -209,11 +209,11 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
         // Every embedded file is an associated file, the original as the source.
         QMap<QString, QString> relationships;
         for (const QJsonValue& entry : pdf.resolved(root["/AF"]).toArray()) {
-            const QJsonObject spec = pdf.dict(entry);
-            const QJsonObject file = pdf.dict(pdf.dict(spec["/EF"])["/F"]);
+            const QJsonObject described = pdf.dict(entry);
+            const QJsonObject file = pdf.dict(pdf.dict(described["/EF"])["/F"]);
             EXPECT_TRUE(file["/Subtype"].isString());
-            EXPECT_TRUE(spec.contains("/UF") && spec.contains("/F"));
-            relationships.insert(text(spec["/UF"]), spec["/AFRelationship"].toString());
+            EXPECT_TRUE(described.contains("/UF") && described.contains("/F"));
+            relationships.insert(text(described["/UF"]), described["/AFRelationship"].toString());
         }
         const Ran listed = run("qpdf", {"--list-attachments", path});
         EXPECT_EQ(listed.out.count(" -> "), relationships.size()) << listed.out.toStdString();

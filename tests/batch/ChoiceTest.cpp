@@ -3,6 +3,7 @@
 // --since and --until, --find, and the counts of shards and of their merged
 // report. Every expectation comes from the inputs the test wrote.
 #include "batch/choice/Duplicates.h"
+#include "support/CsvRecords.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -63,31 +64,7 @@ QStringList pdfsIn(const QString& folder) {
 
 // The lines of a CSV report below its heading, each split into its fields.
 QList<QStringList> reportLines(const QString& text) {
-    QList<QStringList> records;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields << std::exchange(field, {});
-        } else if (c == '\n') {
-            fields << std::exchange(field, {});
-            records << std::exchange(fields, {});
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    return records.mid(1);
+    return test::csvRecords(text).mid(1);
 }
 
 QList<QStringList> reportFile(const QString& path) {

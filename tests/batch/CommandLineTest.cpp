@@ -5,6 +5,7 @@
 #include "batch/output/PdfFiles.h"
 #include "batch/sources/SourceScan.h"
 #include "readers/eml/EmlMessage.h"
+#include "support/CsvRecords.h"
 #include "support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -850,32 +851,7 @@ QList<QStringList> csvRecords(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = QString::fromUtf8(file.readAll());
-    QList<QStringList> records;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += text[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields << std::exchange(field, {});
-        } else if (c == '\n') {
-            fields << std::exchange(field, {});
-            records << std::exchange(fields, {});
-        } else if (c != '\r') {
-            field += c;
-        }
-    }
-    return records;
+    return test::csvRecords(QString::fromUtf8(file.readAll()));
 }
 
 // The lines of a report below its heading.
