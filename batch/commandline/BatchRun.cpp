@@ -168,11 +168,24 @@ int BatchRun::run(const std::atomic<bool>& stop) {
             return 2;
         }
     }
+    // The shards number their pages from one count of the whole run's, read
+    // whole before anything is written.
+    if (!o.countedPages.isEmpty()) {
+        counted_ = PageCounts::read(QDir::cleanPath(QFileInfo(o.countedPages).absoluteFilePath()),
+                                    PageCounts::runOf(o, QStringLiteral(PENDREL_VERSION)), &reason);
+        if (!counted_) {
+            say(QStringLiteral("pendrel-export: --counted-pages: ") + reason);
+            return 2;
+        }
+    }
+    // A counting pass writes no PDF: no folder is made or claimed for it.
+    if (counting() && o.output.isEmpty())
+        output_ = QDir::currentPath() + QStringLiteral("/pendrel-counting");
     // A folder holds one run: whether this one may write there is settled
     // before anything is written, the report included (see RunManifest.h).
     const QJsonObject manifest = runManifest(o, QStringLiteral(PENDREL_VERSION));
     QJsonObject kept = manifest;
-    if (QFileInfo(output_).isDir()) {
+    if (!counting() && QFileInfo(output_).isDir()) {
         const OpenFolder existing = openFolderBelow(output_, {}, &reason);
         const QString refusal =
             existing.isOpen() ? runFolderRefusal(existing, output_, manifest, o.resume, o.overwrite)
@@ -185,13 +198,16 @@ int BatchRun::run(const std::atomic<bool>& stop) {
             !runFolderRefusal(existing, output_, manifest, false, false).isEmpty())
             kept[QLatin1String(kOverwritingKey)] = true;
     }
-    if (!QDir().mkpath(output_) || !openFolder({}, &reason).isOpen()) {
+    if (counting()) {
+        // Nothing of the folder is needed.
+    } else if (!QDir().mkpath(output_) || !openFolder({}, &reason).isOpen()) {
         say(QStringLiteral("pendrel-export: ") +
             (reason.isEmpty() ? QStringLiteral("the folder %1 cannot be made").arg(output_)
                               : reason));
         return 1;
     }
-    if (const QString failure = keepRunManifest(openFolder({}, &reason), kept);
+    if (const QString failure =
+            counting() ? QString() : keepRunManifest(openFolder({}, &reason), kept);
         !failure.isEmpty()) {
         say(QStringLiteral("pendrel-export: the record of the run cannot be written to %1: %2")
                 .arg(output_, failure));
@@ -208,9 +224,10 @@ int BatchRun::run(const std::atomic<bool>& stop) {
         return 1;
     }
 
-    if (!o.loadFile.isEmpty()) {
+    if (!o.loadFile.isEmpty() && !counting()) {
         loadFiles_ =
             std::make_unique<LoadFiles>(o.loadFile, *o.bates, QFileInfo(output_).fileName());
+        loadFiles_->setShard(o.shardIndex, o.shardCount);
         if (const QString failure = loadFiles_->open(); !failure.isEmpty()) {
             say(QStringLiteral("pendrel-export: the load files cannot be written: ") + failure);
             return 1;
@@ -219,7 +236,8 @@ int BatchRun::run(const std::atomic<bool>& stop) {
 
     std::vector<ScannedSource> sources;
     SourceScanner scanner(settings_.scan);
-    scanner.addOwn(output_, QStringLiteral("the output folder"));
+    if (!o.output.isEmpty())
+        scanner.addOwn(output_, QStringLiteral("the output folder"));
     if (!o.loadFile.isEmpty())
         scanner.addOwn(o.loadFile, QStringLiteral("the load files"));
     if (!o.report.isEmpty() && o.report != QStringLiteral("-"))
@@ -307,6 +325,8 @@ int BatchRun::run(const std::atomic<bool>& stop) {
     office_.reset();
     pool_.reset();
     report_->finish();
+    if (counting())
+        return finishCounting(interrupted);
     // The lists name every document written, an interrupted run's included.
     if (loadFiles_) {
         if (const QString failure = loadFiles_->finish(); !failure.isEmpty())
@@ -374,6 +394,12 @@ void BatchRun::leaveLine(qint64 line) {
     --total_;
 }
 
+void BatchRun::leaveNumber(qint64 number, qint64 line) {
+    leaveLine(line);
+    if (counted_)
+        order_.settle(number, [pages = counted_->pagesOf(number)](qint64) { return pages; });
+}
+
 // Every item of every shard passes here in the run's order, so that each shard
 // numbers, names and leaves out alike; only the shard's own share is exported.
 void BatchRun::takeMessage(const ScannedSource& source, const SourceMessage& message, qint64 line) {
@@ -398,7 +424,7 @@ void BatchRun::takeMessage(const ScannedSource& source, const SourceMessage& mes
             // any message, and never taken for left out.
             const qint64 number = ++numbered_;
             if (!takesNumber(number))
-                return leaveLine(line);
+                return leaveNumber(number, line);
             record(line, file, message.folder, {}, {}, QStringLiteral("failed"),
                    failure.description());
             return settleWithoutPages(number);
@@ -418,7 +444,7 @@ void BatchRun::takeMessage(const ScannedSource& source, const SourceMessage& mes
     }
     const qint64 number = ++numbered_;
     if (!takesNumber(number))
-        return leaveLine(line);
+        return leaveNumber(number, line);
     exportMessage(source, message, number, line, std::move(content));
 }
 
@@ -520,7 +546,7 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
     OpenFolder folder;
     if (!isInside(o.nameBates ? planned : pending.path, output_))
         reason = QStringLiteral("its name would leave the output folder");
-    else
+    else if (!counting()) // which a counting pass never writes into
         folder = openFolder(pending.relativeFolder, &reason);
     if (!reason.isEmpty()) {
         record(pending.line, pending.source, pending.folder, pending.subject, pending.path,
@@ -981,7 +1007,11 @@ void BatchRun::addLoadDocument(const Pending& pending, qint64 familyFirstPage,
 }
 
 void BatchRun::settleWithoutPages(qint64 number) {
-    if (settings_.options.bates)
+    if (counted_)
+        // The numbers counted for it stay unused: the other shards number
+        // their messages after them.
+        order_.settle(number, [pages = counted_->pagesOf(number)](qint64) { return pages; });
+    else if (settings_.options.bates && !counting())
         order_.settle(number, {});
 }
 
@@ -992,8 +1022,16 @@ bool BatchRun::holdingTooMany() const {
 }
 
 void BatchRun::complete(const Pending& pending, QByteArray pdf, const QString& failure) {
-    if (!settings_.options.bates) {
+    if (!settings_.options.bates || counting()) {
         finish(pending, pdf, failure, 0);
+        return;
+    }
+    if (counted_) {
+        // Whatever it writes, the message takes the pages counted for it.
+        order_.settle(pending.number, [this, pending, pdf, failure](qint64 firstPage) {
+            finish(pending, pdf, failure, firstPage);
+            return counted_->pagesOf(pending.number);
+        });
         return;
     }
     order_.settle(pending.number, [this, pending, pdf, failure](qint64 firstPage) {
@@ -1022,20 +1060,28 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
     stamps.batesOffset = firstPage;
     if (archival_)
         stamps.embeddedFont = archival_->stampFont;
+    if (counting()) {
+        pageCounts_[pending.number] = familyPagesOf(pending, pdf);
+        ++counts_.exported;
+        lineIds_.remove(pending.line);
+        report_->skip(pending.line);
+        return 0;
+    }
     if (stamps.bates) {
         // Once a number would not fit, no later message is written either: a
         // shorter one after it would take numbers out of the messages' order.
         if (batesRanOut_)
             return failed(QStringLiteral("not written: the Bates numbers ran out before it"));
-        ReportFacts counted;
-        addPdfFacts(counted, pdf);
         // A family is written whole or not at all.
-        qint64 pages = counted.pages;
-        for (const AttachmentDocument& document : std::as_const(pending.documents)) {
-            ReportFacts own;
-            addPdfFacts(own, document.pdf);
-            pages += own.pages;
-        }
+        const qint64 pages = familyPagesOf(pending, pdf);
+        // Numbered from a count, it takes the pages counted or none: more would
+        // take the next message's numbers.
+        if (counted_ && pages != counted_->pagesOf(pending.number))
+            return failed(QStringLiteral("not written: it takes %1 pages where --count-pages "
+                                         "counted %2; count again with the same sources and "
+                                         "options")
+                              .arg(pages)
+                              .arg(counted_->pagesOf(pending.number)));
         if (pages > 0 && !stamps.bates->fits(firstPage + pages - 1)) {
             batesRanOut_ = true;
             return failed(QStringLiteral("not written: its last page would be %1, wider than "
@@ -1141,6 +1187,57 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
         return pending.familyPages;
     }
     return facts.pages;
+}
+
+qint64 BatchRun::familyPagesOf(const Pending& pending, const QByteArray& pdf) const {
+    ReportFacts counted;
+    addPdfFacts(counted, pdf);
+    qint64 pages = counted.pages;
+    for (const AttachmentDocument& document : std::as_const(pending.documents)) {
+        ReportFacts own;
+        addPdfFacts(own, document.pdf);
+        pages += own.pages;
+    }
+    return pages;
+}
+
+int BatchRun::finishCounting(bool interrupted) {
+    const Options& o = settings_.options;
+    bar_.clear();
+    // A count of part of the share would number the shards apart: none is kept.
+    if (interrupted) {
+        say(QStringLiteral("pendrel-export: interrupted; no pages counted: run the same "
+                           "command again"));
+        return 1;
+    }
+    std::map<qint64, qint64> share;
+    qint64 pages = 0;
+    for (qint64 number = 1; number <= numbered_; ++number) {
+        if (!takesNumber(number))
+            continue;
+        const auto found = pageCounts_.find(number);
+        share[number] = found == pageCounts_.end() ? 0 : found->second;
+        pages += share[number];
+    }
+    const QString folder = QDir::cleanPath(QFileInfo(o.countPages).absoluteFilePath());
+    if (const QString failure =
+            PageCounts::write(folder, PageCounts::runOf(o, QStringLiteral(PENDREL_VERSION)),
+                              o.shardIndex, o.shardCount, numbered_, share);
+        !failure.isEmpty()) {
+        say(QStringLiteral("pendrel-export: the page counts cannot be written: ") + failure);
+        return 1;
+    }
+    if (!o.quiet)
+        std::fprintf(messages_, "%s\n",
+                     qPrintable(QStringLiteral("Counted %1 pages of %2 messages into %3; %4 "
+                                               "failed, %5 left out.")
+                                    .arg(pages)
+                                    .arg(counts_.exported)
+                                    .arg(folder + QLatin1Char('/') +
+                                         PageCounts::fileName(o.shardIndex, o.shardCount))
+                                    .arg(counts_.failed)
+                                    .arg(counts_.leftOut)));
+    return counts_.failed == 0 ? 0 : 1;
 }
 
 void BatchRun::removeFamilyFiles(const OpenFolder& folder, const WrittenDocument& document) {

@@ -5,6 +5,7 @@
 // message or one source are reported and the run goes on.
 #include "batch/choice/Duplicates.h"
 #include "batch/choice/MessageOrder.h"
+#include "batch/choice/PageCounts.h"
 #include "batch/commandline/Options.h"
 #include "batch/finish/AppendedAttachments.h"
 #include "batch/finish/ArchivalPdf.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -69,6 +71,15 @@ private:
     bool takesNumber(qint64 number) const;
     // The line goes to another shard's report.
     void leaveLine(qint64 line);
+    // The message of the number and its line go to another shard; with counted
+    // pages its pages are numbered all the same.
+    void leaveNumber(qint64 number, qint64 line);
+    // A first pass: pages are counted, no PDF is written (--count-pages).
+    bool counting() const { return !settings_.options.countPages.isEmpty(); }
+    // The pages a finished message takes, or why they are not the ones counted.
+    qint64 familyPagesOf(const Pending& pending, const QByteArray& pdf) const;
+    // The pass's counts written, and what it counted said.
+    int finishCounting(bool interrupted);
     void recordEntry(const ScannedSource& source, const SourceEntry& entry);
     void complete(const Pending& pending, QByteArray pdf, const QString& failure);
     qint64 finish(const Pending& pending, QByteArray pdf, const QString& failure, qint64 firstPage);
@@ -146,6 +157,10 @@ private:
     Duplicates duplicates_;
     // With Bates numbers, messages are finished in their order (see MessageOrder.h).
     MessageOrder order_;
+    // With --count-pages: the pages of each of this shard's messages counted so far.
+    std::map<qint64, qint64> pageCounts_;
+    // With --counted-pages: the pages of every message of the run.
+    std::optional<PageCounts> counted_;
     // A PDF's Bates numbers would have outgrown their digits: nothing more is
     // started or written.
     bool batesRanOut_ = false;

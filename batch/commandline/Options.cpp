@@ -14,16 +14,21 @@ struct KnownOption {
 
 const QList<KnownOption>& knownOptions() {
     static const QList<KnownOption> options = {
-        {{"o", "output"}, "DIR"},  {{"tree"}, {}},           {{"resume"}, {}},
-        {{"attachments"}, "MODE"}, {{"embed-original"}, {}}, {{"items"}, "WHICH"},
-        {{"timezone"}, "ZONE"},    {{"page-numbers"}, {}},   {{"bates"}, "NUMBERING"},
-        {{"folder"}, "GLOB"},      {{"since"}, "DATE"},      {{"until"}, "DATE"},
-        {{"find"}, "TEXT"},        {{"dedup"}, {}},          {{"shard"}, "K/N"},
-        {{"j", "jobs"}, "N"},      {{"q", "quiet"}, {}},     {{"progress"}, {}},
-        {{"report"}, "FILE"},      {{"merge-reports"}, {}},  {{"h", "help"}, {}},
-        {{"version"}, {}},         {{"overwrite"}, {}},      {{"paper"}, "SIZE"},
-        {{"name"}, "NAMING"},      {{"load-file"}, "DIR"},   {{"custodian"}, "NAME"},
-        {{"pdfa"}, {}},
+        {{"o", "output"}, "DIR"}, {{"tree"}, {}},
+        {{"resume"}, {}},         {{"attachments"}, "MODE"},
+        {{"embed-original"}, {}}, {{"items"}, "WHICH"},
+        {{"timezone"}, "ZONE"},   {{"page-numbers"}, {}},
+        {{"bates"}, "NUMBERING"}, {{"folder"}, "GLOB"},
+        {{"since"}, "DATE"},      {{"until"}, "DATE"},
+        {{"find"}, "TEXT"},       {{"dedup"}, {}},
+        {{"shard"}, "K/N"},       {{"j", "jobs"}, "N"},
+        {{"q", "quiet"}, {}},     {{"progress"}, {}},
+        {{"report"}, "FILE"},     {{"merge-reports"}, {}},
+        {{"h", "help"}, {}},      {{"version"}, {}},
+        {{"overwrite"}, {}},      {{"paper"}, "SIZE"},
+        {{"name"}, "NAMING"},     {{"load-file"}, "DIR"},
+        {{"custodian"}, "NAME"},  {{"pdfa"}, {}},
+        {{"count-pages"}, "DIR"}, {{"counted-pages"}, "DIR"},
     };
     return options;
 }
@@ -91,6 +96,8 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     o.report = value("report");
     o.loadFile = value("load-file");
     o.custodian = value("custodian");
+    o.countPages = value("count-pages");
+    o.countedPages = value("counted-pages");
     o.choice.folders = parser.values(QStringLiteral("folder"));
     o.choice.find = value("find");
 
@@ -120,6 +127,10 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
     }
     if (has("load-file") && o.loadFile.isEmpty())
         refuse(QStringLiteral("--load-file needs a folder"));
+    if (has("count-pages") && o.countPages.isEmpty())
+        refuse(QStringLiteral("--count-pages needs a folder"));
+    if (has("counted-pages") && o.countedPages.isEmpty())
+        refuse(QStringLiteral("--counted-pages needs a folder"));
     if (has("custodian") && o.custodian.trimmed().isEmpty())
         refuse(QStringLiteral("--custodian needs a name"));
     if (has("name")) {
@@ -193,18 +204,27 @@ ParsedOptions parseOptions(const QStringList& arguments, int defaultJobs) {
             error = QStringLiteral("--merge-reports needs the reports to merge");
         return parsed;
     }
+    const bool counting = !o.countPages.isEmpty();
     if (o.sources.isEmpty())
         error = QStringLiteral("no source given");
-    else if (o.output.isEmpty())
+    else if (counting && (o.resume || !o.countedPages.isEmpty()))
+        // A count is made whole in one pass, and from nothing already counted.
+        error = QStringLiteral("--count-pages counts every page afresh: give it without "
+                               "--resume and --counted-pages");
+    else if (o.output.isEmpty() && !counting)
         error = QStringLiteral("no output folder given (--output DIR)");
     else if (o.resume && o.overwrite)
         // --resume keeps the PDFs there; --overwrite writes them again.
         error = QStringLiteral("--resume keeps the PDFs already there and --overwrite writes "
                                "them again: give one of them");
-    else if (o.bates && o.shardCount > 1)
-        // A shard cannot know the pages of the messages of the other shards.
-        error = QStringLiteral("--bates numbers the whole run's pages in one run; it cannot be "
-                               "split with --shard");
+    else if (o.bates && o.shardCount > 1 && !counting && o.countedPages.isEmpty())
+        // A shard does not render the messages of the others: their pages
+        // come from a counting pass.
+        error = QStringLiteral("--bates with --shard numbers each shard's pages from the whole "
+                               "run's: count them first with --count-pages DIR (the same "
+                               "command), then give --counted-pages DIR");
+    else if (!o.countedPages.isEmpty() && !o.bates)
+        error = QStringLiteral("--counted-pages numbers the pages for --bates: give --bates too");
     else if (o.nameBates && !o.bates)
         error = QStringLiteral("--name bates names each PDF after its first Bates number: give "
                                "--bates too");
@@ -244,7 +264,8 @@ QString helpText() {
         "      --since DATE, --until DATE   dated from / up to DATE (2021-12-31)\n"
         "      --find TEXT          body, sender or date holds TEXT, as the window finds\n"
         "      --dedup              a copy of an earlier message is left out\n"
-        "      --shard K/N          only share K of N, named as the whole run names it\n"
+        "      --shard K/N          only share K of N, named as the whole run names it;\n"
+        "                           --bates: --count-pages DIR, then --counted-pages DIR\n"
         "  -j, --jobs N             pages rendered at once (default: the number of cores)\n"
         "  -q, --quiet              no progress bar and no summary; failures still shown\n"
         "      --progress           without a terminal, a line for each tenth of the run\n"
@@ -252,7 +273,6 @@ QString helpText() {
         "                           output): source, pdf, status, reason, message id, ...\n"
         "      --merge-reports      merge the reports of a run's shards in run order\n"
         "  -h, --help, --version    this text; the versions of the program and libraries\n"
-        "\n"
         "Ctrl+C (or SIGTERM) finishes the PDFs being written; --resume goes on.\n"
         "Exit status: 0 nothing failed; 1 an item failed or Bates numbers ran out;\n"
         "130/143 stopped by Ctrl+C/SIGTERM; 2 bad usage or DIR holds another run.\n");

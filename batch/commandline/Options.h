@@ -42,6 +42,12 @@ struct Options {
     QString loadFile;
     // Whose mail it is, for the load file.
     QString custodian;
+    // A first pass that counts each message's pages into this folder and
+    // writes no PDF (see PageCounts.h); "" for a run that writes.
+    QString countPages;
+    // The folder of a counting pass's counts, which number a shard's pages
+    // as the whole run's; "" for none.
+    QString countedPages;
     // The messages asked for; the others are left out as filtered.
     MessageChoice choice;
     // A message the same as an earlier one of the run is exported once.

@@ -6,8 +6,10 @@
 #include "printout/PrintoutHtml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace pendrel::batch {
 
@@ -20,6 +22,52 @@ QString writeFile(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return path + QStringLiteral(": ") + file.errorString();
     return {};
+}
+
+const QString kShardsFolder = QStringLiteral(".shards");
+
+QString partName(int index, int count, const char* extension) {
+    return QStringLiteral("%1/loadfile-%2-of-%3.%4")
+        .arg(kShardsFolder)
+        .arg(index)
+        .arg(count)
+        .arg(QLatin1String(extension));
+}
+
+// The lines of a list after its heading (`heading` lines, after a byte-order
+// mark if any), each with its CR LF.
+QList<QByteArray> linesOf(const QByteArray& bytes, int heading, QByteArray* head) {
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    QList<QByteArray> lines;
+    qsizetype at = 0;
+    for (int line = 0; at < text.size(); ++line) {
+        qsizetype end = text.indexOf("\r\n", at);
+        end = end < 0 ? text.size() : end + 2;
+        if (line < heading)
+            *head += text.mid(at, end - at);
+        else
+            lines << text.mid(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
+// The production's list from the shards' parts: every part's lines in the
+// order of their first field, a Bates number of one width, so that bytes
+// sort as numbers do.
+QByteArray mergedList(const QList<QByteArray>& parts, int heading, const QByteArray& mark) {
+    QByteArray head;
+    QList<QByteArray> lines;
+    for (const QByteArray& part : parts) {
+        QByteArray own;
+        lines += linesOf(part, heading, &own);
+        if (head.isEmpty())
+            head = own;
+    }
+    std::sort(lines.begin(), lines.end());
+    return mark + head + lines.join();
 }
 
 } // namespace
@@ -90,6 +138,11 @@ QString LoadFiles::add(qint64 order, const LoadDocument& document) {
     return failure;
 }
 
+void LoadFiles::setShard(int index, int count) {
+    shardIndex_ = index;
+    shardCount_ = count;
+}
+
 QString LoadFiles::finish() {
     QList<QStringList> rows;
     QList<OpticonDocument> pages;
@@ -123,21 +176,50 @@ QString LoadFiles::finish() {
             page.pageKeys << bates_.label(d.firstPage + i);
         pages.append(page);
     }
-    if (QString failure = writeFile(folder_ + QStringLiteral("/loadfile.dat"),
-                                    concordanceDat(loadFileFields(), rows));
+    const bool part = shardCount_ > 1;
+    if (part && !QDir().mkpath(folder_ + QLatin1Char('/') + kShardsFolder))
+        return QStringLiteral("the folder %1 cannot be made")
+            .arg(folder_ + QLatin1Char('/') + kShardsFolder);
+    const auto path = [&](const char* extension) {
+        return folder_ + QLatin1Char('/') +
+               (part ? partName(shardIndex_, shardCount_, extension)
+                     : QStringLiteral("loadfile.") + QLatin1String(extension));
+    };
+    if (QString failure = writeFile(path("dat"), concordanceDat(loadFileFields(), rows));
         !failure.isEmpty())
         return failure;
     QStringList unlisted;
-    if (QString failure = writeFile(folder_ + QStringLiteral("/loadfile.opt"),
-                                    opticonOpt(volume_, pages, &unlisted));
+    if (QString failure = writeFile(path("opt"), opticonOpt(volume_, pages, &unlisted));
         !failure.isEmpty())
         return failure;
+    if (part)
+        if (QString failure = mergeParts(); !failure.isEmpty())
+            return failure;
     if (!unlisted.isEmpty())
         return QStringLiteral("loadfile.opt leaves out %1: a comma in a path or Bates number "
                               "cannot be written in it (name the PDFs with --name bates, and "
                               "their folders without commas)")
             .arg(unlisted.join(QStringLiteral(", ")));
     return {};
+}
+
+QString LoadFiles::mergeParts() const {
+    QList<QByteArray> dat;
+    QList<QByteArray> opt;
+    for (int index = 1; index <= shardCount_; ++index) {
+        QFile datPart(folder_ + QLatin1Char('/') + partName(index, shardCount_, "dat"));
+        QFile optPart(folder_ + QLatin1Char('/') + partName(index, shardCount_, "opt"));
+        // A shard still at work writes the lists when it is done.
+        if (!datPart.open(QIODevice::ReadOnly) || !optPart.open(QIODevice::ReadOnly))
+            return {};
+        dat << datPart.readAll();
+        opt << optPart.readAll();
+    }
+    if (QString failure = writeFile(folder_ + QStringLiteral("/loadfile.dat"),
+                                    mergedList(dat, 1, QByteArray("\xEF\xBB\xBF")));
+        !failure.isEmpty())
+        return failure;
+    return writeFile(folder_ + QStringLiteral("/loadfile.opt"), mergedList(opt, 0, {}));
 }
 
 } // namespace pendrel::batch

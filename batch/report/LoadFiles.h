@@ -68,16 +68,25 @@ public:
     // The document at its place in the run (`order` grows with its Bates
     // numbers); its text file is written now. Returns why that failed, "".
     QString add(qint64 order, const LoadDocument& document);
+    // A shard's lists are its part of the production's: each shard keeps its
+    // own in the folder's .shards/, and the shard that finds every part there
+    // writes the production's lists from them, in Bates order, as one whole
+    // run would have.
+    void setShard(int index, int count);
     // Writes the two lists; returns why that failed, "".
     QString finish();
 
 private:
+    // The production's lists from every shard's part, once all are there.
+    QString mergeParts() const;
     QString relative(const QString& path) const;
     QString textName(const LoadDocument& document) const;
 
     QString folder_;
     BatesNumbering bates_;
     QString volume_;
+    int shardIndex_ = 1;
+    int shardCount_ = 1;
     // The documents without their text, by their place in the run.
     std::map<qint64, LoadDocument> documents_;
 };

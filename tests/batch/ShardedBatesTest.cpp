@@ -1,0 +1,151 @@
+// A Bates-numbered production split over shards: a counting pass in two
+// shards, then three shards that number from its counts, give the very files
+// of one whole run; counts that do not fit the run are refused before anything
+// is written, and a message whose pages disagree with its count is not written.
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace pendrel;
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    QString err;
+};
+
+Ran runExport(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
+    process.waitForFinished(600000);
+    Ran ran;
+    ran.err = QString::fromUtf8(process.readAllStandardError());
+    ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return ran;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below the folder by its relative path, hidden ones left out.
+QMap<QString, QByteArray> filesBelow(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (!relative.startsWith(QLatin1Char('.')) && !relative.contains(QStringLiteral("/.")))
+            files.insert(relative, readAll(path));
+    }
+    return files;
+}
+
+const QString kFixtures = QStringLiteral(PENDREL_FIXTURES_DIR);
+const QStringList kSources{kFixtures + "/pst/outlook-sample.pst", kFixtures + "/msg/unicode.msg"};
+const QStringList kProduction{"--bates", "ABC", "--attachments", "documents", "--name",
+                              "bates",   "-q"};
+
+} // namespace
+
+TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
+    test::TempFolder dir;
+    // The same folder names below two roots: the lists' relative paths and
+    // their volume, the output folder's name, are alike.
+    const QString whole = dir.file("whole");
+    const QString split = dir.file("split");
+    ASSERT_EQ(runExport(kSources + kProduction +
+                        QStringList{"-o", whole + "/out", "--load-file", whole + "/load",
+                                    "--report", whole + "/report.csv"})
+                  .status,
+              0);
+    const QString counts = dir.file("counts");
+    for (const QString shard : {"1/2", "2/2"}) {
+        const Ran counted =
+            runExport(kSources + kProduction +
+                      QStringList{"-o", split + "/out", "--count-pages", counts, "--shard", shard});
+        ASSERT_EQ(counted.status, 0) << counted.err.toStdString();
+    }
+    // Counting wrote nothing but its counts.
+    EXPECT_FALSE(QFileInfo::exists(split + "/out"));
+    EXPECT_EQ(QDir(counts).entryList(QDir::Files),
+              (QStringList{"pages-1-of-2.txt", "pages-2-of-2.txt"}));
+
+    QStringList reports;
+    for (const QString shard : {"1/3", "2/3", "3/3"}) {
+        reports << split + "/report-" + shard.left(1) + ".csv";
+        const Ran numbered = runExport(kSources + kProduction +
+                                       QStringList{"-o", split + "/out", "--load-file",
+                                                   split + "/load", "--counted-pages", counts,
+                                                   "--shard", shard, "--report", reports.last()});
+        ASSERT_EQ(numbered.status, 0) << numbered.err.toStdString();
+    }
+    auto wholeFiles = filesBelow(whole);
+    const QByteArray wholeReport = wholeFiles.take("report.csv");
+    auto splitFiles = filesBelow(split);
+    for (const QString& report : reports)
+        splitFiles.remove(QDir(split).relativeFilePath(report));
+    ASSERT_GT(wholeFiles.size(), 40);
+    EXPECT_EQ(splitFiles.keys(), wholeFiles.keys());
+    for (auto file = wholeFiles.cbegin(); file != wholeFiles.cend(); ++file)
+        EXPECT_TRUE(splitFiles.value(file.key()) == file.value()) << file.key().toStdString();
+
+    QProcess merge;
+    merge.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), QStringList{"--merge-reports"} + reports);
+    ASSERT_TRUE(merge.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(merge.readAllStandardOutput()).replace(split, whole),
+              QString::fromUtf8(wholeReport));
+
+    // What does not number this run is refused with the reason, nothing written.
+    const auto refused = [&](const QStringList& extra, const char* reason) {
+        const QString out = dir.file("refused");
+        const Ran ran =
+            runExport(kSources + kProduction + QStringList{"-o", out, "--shard", "1/2"} + extra);
+        EXPECT_EQ(ran.status, 2) << reason;
+        EXPECT_TRUE(ran.err.contains(QLatin1String(reason))) << ran.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out)) << reason;
+    };
+    refused({}, "--count-pages DIR");
+    refused({"--counted-pages", counts, "--paper", "letter"}, "counts the pages of another run");
+    const QString half = dir.file("half");
+    ASSERT_TRUE(QDir().mkpath(half));
+    ASSERT_TRUE(QFile::copy(counts + "/pages-1-of-2.txt", half + "/pages-1-of-2.txt"));
+    refused({"--counted-pages", half}, "lacks the count of shard 2/2");
+
+    // A count that is not what the message takes: that message alone is not
+    // written; the others are the whole run's.
+    const QString wrong = dir.file("wrong");
+    ASSERT_TRUE(QDir().mkpath(wrong));
+    QList<QByteArray> lines = readAll(counts + "/pages-1-of-2.txt").trimmed().split('\n');
+    const QList<QByteArray> last = lines.takeLast().split('\t');
+    ASSERT_EQ(last.size(), 2);
+    const int pages = last[1].toInt();
+    lines << last[0] + '\t' + QByteArray::number(pages + 1);
+    {
+        QFile file(wrong + "/pages-1-of-2.txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.join('\n') + '\n');
+    }
+    ASSERT_TRUE(QFile::copy(counts + "/pages-2-of-2.txt", wrong + "/pages-2-of-2.txt"));
+    const QString out = dir.file("miscounted/out");
+    const Ran miscounted =
+        runExport(kSources + kProduction +
+                  QStringList{"-o", out, "--counted-pages", wrong, "--shard", "1/2"});
+    EXPECT_EQ(miscounted.status, 1);
+    EXPECT_TRUE(
+        miscounted.err.contains(QStringLiteral("it takes %1 pages where --count-pages counted %2")
+                                    .arg(pages)
+                                    .arg(pages + 1)))
+        << miscounted.err.toStdString();
+    const auto outFiles = filesBelow(out);
+    EXPECT_GT(outFiles.size(), 5);
+    for (auto file = outFiles.cbegin(); file != outFiles.cend(); ++file)
+        EXPECT_TRUE(wholeFiles.value("out/" + file.key()) == file.value())
+            << file.key().toStdString();
+}
