@@ -363,42 +363,25 @@ TEST(ArchivalPdf, AnArchivalPacketCarriesEveryHeaderFieldAPlainOneNone) {
     written.inReplyTo = QStringLiteral("your note of Monday");
     const PdfMetadata fromLine = metadataOf(written, QStringLiteral("Inbox"));
 
-    const auto fields = [](const PdfMetadata& m, bool archival) {
-        QMap<QString, QString> found;
-        QXmlStreamReader xml(xmpPacket(m, archival));
-        QString property;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.prefix() == u"pendrel")
-                property = xml.name().toString();
-            else if (xml.isStartElement() && xml.name() == u"li" && !property.isEmpty())
-                found[property] += xml.readElementText() + QLatin1Char('|');
-            else if (xml.isCharacters() && !xml.isWhitespace() && !property.isEmpty())
-                found[property] += xml.text().toString();
-            else if (xml.isEndElement() && xml.prefix() == u"pendrel")
-                property.clear();
-        }
-        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-        return found;
-    };
-    const QMap<QString, QString> store = fields(fromStore, true);
-    EXPECT_EQ(store.value("From"), "ann@example.org");
-    EXPECT_EQ(store.value("To"), "Bob <bob@example.org>|Doe, Jo|");
-    EXPECT_EQ(store.value("Bcc"), "hidden@example.org|");
-    EXPECT_FALSE(store.contains("Cc"));
-    EXPECT_EQ(store.value("Subject"), "Plans");
-    EXPECT_EQ(store.value("Date"), "2024-01-01T10:00:00-05:00");
-    EXPECT_EQ(store.value("InReplyTo"), "q3@example.org|");
-    EXPECT_EQ(store.value("References"), "q1@example.org|q2@example.org|q3@example.org|");
+    const QMap<QString, QString> store = xmpProperties(xmpPacket(fromStore, true));
+    EXPECT_EQ(store.value(kOwn + "From"), "ann@example.org");
+    EXPECT_EQ(store.value(kOwn + "To"), "Bob <bob@example.org>|Doe, Jo");
+    EXPECT_EQ(store.value(kOwn + "Bcc"), "hidden@example.org");
+    EXPECT_FALSE(store.contains(kOwn + "Cc"));
+    EXPECT_EQ(store.value(kOwn + "Subject"), "Plans");
+    EXPECT_EQ(store.value(kOwn + "Date"), "2024-01-01T10:00:00-05:00");
+    EXPECT_EQ(store.value(kOwn + "InReplyTo"), "q3@example.org");
+    EXPECT_EQ(store.value(kOwn + "References"), "q1@example.org|q2@example.org|q3@example.org");
 
-    const QMap<QString, QString> line = fields(fromLine, true);
-    EXPECT_EQ(line.value("To"),
-              "\"Doe, Jo\" <jo@example.org>|ann@example.org|(a, b) c@example.org|");
-    EXPECT_EQ(line.value("InReplyTo"), "your note of Monday|");
-    EXPECT_FALSE(line.contains("Date"));
+    const QMap<QString, QString> line = xmpProperties(xmpPacket(fromLine, true));
+    EXPECT_EQ(line.value(kOwn + "To"),
+              "\"Doe, Jo\" <jo@example.org>|ann@example.org|(a, b) c@example.org");
+    EXPECT_EQ(line.value(kOwn + "InReplyTo"), "your note of Monday");
+    EXPECT_FALSE(line.contains(kOwn + "Date"));
 
-    EXPECT_EQ(fields(fromStore, false).keys(), QStringList())
-        << "a plain PDF says more than before";
+    for (const QString& key : xmpProperties(xmpPacket(fromStore, false)).keys())
+        EXPECT_FALSE(key.startsWith(kOwn))
+            << "a plain PDF says more than before: " << key.toStdString();
 }
 
 // A plain run's PDF, with its files and stamps: every "endstream" has a line
