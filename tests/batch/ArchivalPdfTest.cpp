@@ -345,7 +345,7 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
 // PDF carries none of them.
 TEST(ArchivalPdf, AnArchivalPacketCarriesEveryHeaderFieldAPlainOneNone) {
     mail::ItemContent stored;
-    stored.subject = QStringLiteral("Plans");
+    stored.subject = QStringLiteral("Plans\r\nfor Q3"); // a reader makes a bare CR a line feed
     stored.senderEmailAddress = QStringLiteral("ann@example.org");
     stored.to = QStringLiteral("Bob; Doe, Jo");
     stored.recipients = {{mail::Recipient::Kind::To, "Bob", "bob@example.org"},
@@ -368,7 +368,7 @@ TEST(ArchivalPdf, AnArchivalPacketCarriesEveryHeaderFieldAPlainOneNone) {
     EXPECT_EQ(store.value(kOwn + "To"), "Bob <bob@example.org>|Doe, Jo");
     EXPECT_EQ(store.value(kOwn + "Bcc"), "hidden@example.org");
     EXPECT_FALSE(store.contains(kOwn + "Cc"));
-    EXPECT_EQ(store.value(kOwn + "Subject"), "Plans");
+    EXPECT_EQ(store.value(kOwn + "Subject"), "Plans\r\nfor Q3");
     EXPECT_EQ(store.value(kOwn + "Date"), "2024-01-01T10:00:00-05:00");
     EXPECT_EQ(store.value(kOwn + "InReplyTo"), "q3@example.org");
     EXPECT_EQ(store.value(kOwn + "References"), "q1@example.org|q2@example.org|q3@example.org");
