@@ -345,7 +345,8 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
 // PDF carries none of them.
 TEST(ArchivalPdf, AnArchivalPacketCarriesEveryHeaderFieldAPlainOneNone) {
     mail::ItemContent stored;
-    stored.subject = QStringLiteral("Plans\r\nfor Q3"); // a reader makes a bare CR a line feed
+    // A carriage return as it is would read back as a line feed.
+    stored.subject = QStringLiteral("Plans\r\nfor Q3");
     stored.senderEmailAddress = QStringLiteral("ann@example.org");
     stored.to = QStringLiteral("Bob; Doe, Jo");
     stored.recipients = {{mail::Recipient::Kind::To, "Bob", "bob@example.org"},
