@@ -864,8 +864,9 @@ QString BatchRun::writeAttachmentDocuments(const Pending& pending, const OpenFol
         stamps.batesOffset = page;
         PdfMetadata metadata = pending.metadata;
         metadata.title = document.title;
-        // The message's id is its own PDF's: an attachment is not that message.
+        // The message's id and header are its own PDF's: an attachment is not that message.
         metadata.messageId.clear();
+        metadata.header = {};
         QByteArray pdf;
         try {
             pdf = stablePdf(document.pdf, metadata, document.embedded, nullptr, stamps,

@@ -1,5 +1,6 @@
 #include "batch/finish/PdfMetadata.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <cstdlib>
 #include <optional>
@@ -40,9 +41,9 @@ std::optional<Offset> offsetOf(const QDateTime& time) {
                   QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'))};
 }
 
-// Text as XML 1.0 holds it: markup characters escaped, and what XML cannot hold
-// at all (control characters, broken surrogates) as U+FFFD.
-QString xmlText(const QString& text) {
+// The text with what XML 1.0 cannot hold at all (control characters, broken
+// surrogates) as U+FFFD.
+QString xmlSafe(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -50,20 +51,35 @@ QString xmlText(const QString& text) {
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
-        } else if (c == u'&') {
-            out += QStringLiteral("&amp;");
-        } else if (c == u'<') {
-            out += QStringLiteral("&lt;");
-        } else if (c == u'>') {
-            out += QStringLiteral("&gt;");
-        } else if (c == u'"') {
-            out += QStringLiteral("&quot;");
         } else if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
                    c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
             out += QChar(QChar::ReplacementCharacter);
         } else {
             out += c;
         }
+    }
+    return out;
+}
+
+// Text as XML 1.0 holds it: markup characters escaped, and a carriage return
+// as a reference, which a reader would otherwise read as a line feed.
+QString xmlText(const QString& text) {
+    const QString safe = xmlSafe(text);
+    QString out;
+    out.reserve(safe.size());
+    for (const QChar c : safe) {
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else if (c == u'"')
+            out += QStringLiteral("&quot;");
+        else if (c == u'\r')
+            out += QStringLiteral("&#13;");
+        else
+            out += c;
     }
     return out;
 }
@@ -78,16 +94,113 @@ QString simple(const QString& tag, const QString& text) {
     return QStringLiteral("   <%1>%2</%1>\n").arg(tag, xmlText(text));
 }
 
+// An ordered list, or nothing when it is empty.
+QString sequence(const QString& tag, const QStringList& items) {
+    if (items.isEmpty())
+        return {};
+    QString out = QStringLiteral("   <%1><rdf:Seq>").arg(tag);
+    for (const QString& item : items)
+        out += QStringLiteral("<rdf:li>%1</rdf:li>").arg(xmlText(item));
+    return out + QStringLiteral("</rdf:Seq></%1>\n").arg(tag);
+}
+
 // The namespace of the properties no standard schema has, and each of them
-// with what it holds.
+// with the type of its value and what it holds.
 const char* const kOwnNamespace = "urn:pendrel:mail:1.0#";
 struct OwnProperty {
     const char* name;
+    const char* valueType;
     const char* description;
 };
 constexpr OwnProperty kOwnProperties[] = {
-    {"MessageID", "The Message-ID of the message, without angle brackets"},
+    {"MessageID", "Text", "The Message-ID of the message, without angle brackets"},
+    {"From", "Text", "The sender, as the From line of the message's printout names them"},
+    {"To", "seq Text", "Each address of the To field, as written"},
+    {"Cc", "seq Text", "Each address of the Cc field, as written"},
+    {"Bcc", "seq Text", "Each blind copy recipient the store kept, as written"},
+    {"Subject", "Text", "The subject of the message"},
+    {"Date", "Date", "When the message was sent, in the sender's offset where known"},
+    {"InReplyTo", "seq Text", "The message ids of the In-Reply-To field, without angle brackets"},
+    {"References", "seq Text",
+     "The message ids of the References field, in order, without angle brackets"},
 };
+
+// One address of a list as the printout shows it ("Ann <ann@example.org>").
+QString addressText(const QString& name, const QString& address) {
+    const QString n = name.trimmed();
+    const QString a = address.trimmed();
+    if (n.isEmpty() || n.compare(a, Qt::CaseInsensitive) == 0)
+        return a;
+    if (a.isEmpty())
+        return n;
+    return QStringLiteral("%1 <%2>").arg(n, a);
+}
+
+// The addresses of a header line ("Ann <a@x>, \"Doe, Jo\" <j@x>" or a store's
+// "Ann; Bob"), split at the commas and semicolons that stand outside a quoted
+// name, an address in angle brackets or a comment.
+QStringList addressesOf(const QString& line) {
+    QStringList addresses;
+    QString current;
+    bool quoted = false;
+    int angle = 0, comment = 0;
+    const auto finish = [&] {
+        if (const QString address = current.trimmed(); !address.isEmpty())
+            addresses << address;
+        current.clear();
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == u'\\' && i + 1 < line.size()) {
+            current += c;
+            current += line[++i];
+            continue;
+        }
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'<')
+            ++angle;
+        else if (!quoted && c == u'>' && angle > 0)
+            --angle;
+        else if (!quoted && c == u'(')
+            ++comment;
+        else if (!quoted && c == u')' && comment > 0)
+            --comment;
+        else if (!quoted && angle == 0 && comment == 0 && (c == u',' || c == u';')) {
+            finish();
+            continue;
+        }
+        current += c;
+    }
+    finish();
+    return addresses;
+}
+
+// The addresses of one kind: the store's recipient table where it kept one,
+// else the line as the message wrote it.
+QStringList recipientsOf(const mail::ItemContent& content, mail::Recipient::Kind kind,
+                         const QString& line) {
+    QStringList addresses;
+    for (const mail::Recipient& recipient : content.recipients)
+        if (recipient.kind == kind)
+            if (const QString address = addressText(recipient.name, recipient.address);
+                !address.isEmpty())
+                addresses << address;
+    return addresses.isEmpty() ? addressesOf(line) : addresses;
+}
+
+// The message ids of an In-Reply-To or References field, without their angle
+// brackets; a field that holds none is kept as it is written.
+QStringList messageIdsOf(const QString& field) {
+    static const QRegularExpression id(QStringLiteral("<([^<>]*)>"));
+    QStringList ids;
+    for (auto it = id.globalMatch(field); it.hasNext();)
+        if (const QString one = it.next().captured(1).trimmed(); !one.isEmpty())
+            ids << one;
+    if (ids.isEmpty() && !field.trimmed().isEmpty())
+        ids << field.simplified();
+    return ids;
+}
 
 } // namespace
 
@@ -111,6 +224,17 @@ PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder) 
                     : content.sentOn.isValid() ? content.sentOn
                                                : content.receivedTime;
     metadata.messageId = content.messageId;
+    MessageHeader& header = metadata.header;
+    header.from = metadata.author;
+    header.to = recipientsOf(content, mail::Recipient::Kind::To, content.to);
+    header.cc = recipientsOf(content, mail::Recipient::Kind::Cc, content.cc);
+    header.bcc = recipientsOf(content, mail::Recipient::Kind::Bcc, {});
+    header.subject = content.subject;
+    if (content.sentOn.isValid())
+        header.sent = content.sentOffset ? content.sentOn.toOffsetFromUtc(*content.sentOffset)
+                                         : content.sentOn;
+    header.inReplyTo = messageIdsOf(content.inReplyTo);
+    header.references = messageIdsOf(content.references);
     metadata.creator = QStringLiteral("pendrel-export " PENDREL_VERSION);
     metadata.producer = QStringLiteral("Pendrel " PENDREL_VERSION);
     return metadata;
@@ -148,15 +272,16 @@ namespace {
 // know how to read.
 QString archivalDescriptions() {
     QString properties;
-    for (const auto& [name, description] : kOwnProperties)
+    for (const auto& [name, valueType, description] : kOwnProperties)
         properties +=
             QStringLiteral("        <rdf:li rdf:parseType=\"Resource\">\n"
                            "         <pdfaProperty:name>%1</pdfaProperty:name>\n"
-                           "         <pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+                           "         <pdfaProperty:valueType>%2</pdfaProperty:valueType>\n"
                            "         <pdfaProperty:category>external</pdfaProperty:category>\n"
-                           "         <pdfaProperty:description>%2</pdfaProperty:description>\n"
+                           "         <pdfaProperty:description>%3</pdfaProperty:description>\n"
                            "        </rdf:li>\n")
-                .arg(QLatin1String(name), xmlText(QLatin1String(description)));
+                .arg(QLatin1String(name), QLatin1String(valueType),
+                     xmlText(QLatin1String(description)));
     return QStringLiteral("  <rdf:Description rdf:about=\"\"\n"
                           "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
                           "   <pdfaid:part>3</pdfaid:part>\n"
@@ -184,6 +309,23 @@ QString archivalDescriptions() {
                           "  </rdf:Description>\n");
 }
 
+// The message's header fields, each where it is not empty.
+QString headerProperties(const MessageHeader& h) {
+    QString body;
+    if (!h.from.isEmpty())
+        body += simple(QStringLiteral("pendrel:From"), h.from);
+    body += sequence(QStringLiteral("pendrel:To"), h.to);
+    body += sequence(QStringLiteral("pendrel:Cc"), h.cc);
+    body += sequence(QStringLiteral("pendrel:Bcc"), h.bcc);
+    if (!h.subject.isEmpty())
+        body += simple(QStringLiteral("pendrel:Subject"), h.subject);
+    if (const QString date = xmpDate(h.sent); !date.isEmpty())
+        body += simple(QStringLiteral("pendrel:Date"), date);
+    body += sequence(QStringLiteral("pendrel:InReplyTo"), h.inReplyTo);
+    body += sequence(QStringLiteral("pendrel:References"), h.references);
+    return body;
+}
+
 } // namespace
 
 QByteArray xmpPacket(const PdfMetadata& m, bool archival) {
@@ -205,6 +347,8 @@ QByteArray xmpPacket(const PdfMetadata& m, bool archival) {
     body += simple(QStringLiteral("pdf:Producer"), m.producer);
     if (!m.messageId.isEmpty())
         body += simple(QStringLiteral("pendrel:MessageID"), m.messageId);
+    if (archival)
+        body += headerProperties(m.header);
     const QString packet =
         QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
@@ -226,7 +370,7 @@ void applyMetadata(QPDF& pdf, const PdfMetadata& m, bool archival) {
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     const auto text = [&](const char* key, const QString& value) {
         if (!value.isEmpty())
-            info.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+            info.replaceKey(key, QPDFObjectHandle::newUnicodeString(xmlSafe(value).toStdString()));
     };
     text("/Title", m.title);
     text("/Author", m.author);

@@ -8,10 +8,25 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QPDF;
 
 namespace pendrel::batch {
+
+// The header fields of a message as its reader gives them, for an archive's
+// reader to find without reading the pages: written into an archival PDF's
+// XMP only, so that a plain PDF says no more of its message than it did.
+struct MessageHeader {
+    QString from;   // as the author
+    QStringList to; // one address each, as written: "Ann Sender <ann@example.org>"
+    QStringList cc;
+    QStringList bcc; // only where the store kept its recipient table
+    QString subject;
+    QDateTime sent;        // in the sender's offset when known; invalid when there is none
+    QStringList inReplyTo; // message ids without angle brackets
+    QStringList references;
+};
 
 struct PdfMetadata {
     QString title;     // the subject
@@ -21,6 +36,9 @@ struct PdfMetadata {
     QString messageId; // without angle brackets
     QString creator;   // "pendrel-export <version>"
     QString producer;  // "Pendrel <version>"
+    // Empty for a PDF that is not the message itself (an attachment made a
+    // document of its own).
+    MessageHeader header;
 };
 
 // The metadata of a message found in `folder` ("archive/Inbox").
@@ -32,13 +50,15 @@ PdfMetadata metadataOf(const mail::ItemContent& content, const QString& folder);
 QByteArray pdfDate(const QDateTime& time);
 QString xmpDate(const QDateTime& time);
 
-// The XMP packet of the metadata, as UTF-8. archival: with the PDF/A-3b
-// identification and the description of our own properties.
+// The XMP packet of the metadata, as UTF-8. archival: with the message's
+// header fields, the PDF/A-3b identification and the description of our own
+// properties.
 QByteArray xmpPacket(const PdfMetadata& metadata, bool archival = false);
 
 // Replaces the PDF's document information dictionary and its XMP metadata stream
 // with these (whatever the renderer put there, its creation time among them,
-// is gone). Raises what the PDF library raises.
+// is gone). A character XML cannot hold is U+FFFD in both, so that they say
+// the same. Raises what the PDF library raises.
 void applyMetadata(QPDF& pdf, const PdfMetadata& metadata, bool archival = false);
 
 } // namespace pendrel::batch

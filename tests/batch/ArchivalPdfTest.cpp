@@ -1,8 +1,10 @@
 // Archival PDFs through the real pendrel-export: a --pdfa run's PDFs are
 // checked by Apache PDFBox's Preflight, which knows the first archival level
 // only; where the third level allows what the first forbids, the test reads
-// the files itself with qpdf's JSON. Every PDF a run writes, archival or not,
-// ends each stream's data on a line of its own and gives its true length.
+// the files itself with qpdf's JSON, and reads the message's header fields
+// back from the XMP. Every PDF a run writes, archival or not, ends each
+// stream's data on a line of its own and gives its true length.
+#include "batch/finish/PdfMetadata.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -14,10 +16,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
+using pendrel::batch::metadataOf;
+using pendrel::batch::PdfMetadata;
+using pendrel::batch::xmpPacket;
 
 namespace {
 
@@ -44,15 +50,31 @@ QStringList pdfsIn(const QString& folder) {
 
 // The letter the archival run prints, with what its PDF must say about it.
 const QByteArray kLetter = "From: Ann Sender <ann@example.org>\nTo: bob@example.org\n"
+                           "Cc: \"Doe, Jo\" <jo@example.org>, carol@example.org\n"
                            "Subject: Quarterly figures & notes\n"
                            "Date: Mon, 1 Jan 2024 10:00:00 -0500\n"
-                           "Message-ID: <figures.1@example.org>\nMIME-Version: 1.0\n"
+                           "Message-ID: <figures.1@example.org>\n"
+                           "In-Reply-To: <q3.plan@example.org>\n"
+                           "References: <q2.plan@example.org>\n <q3.plan@example.org>\n"
+                           "MIME-Version: 1.0\n"
                            "Content-Type: multipart/mixed; boundary=outer\n\n"
                            "--outer\nContent-Type: text/html\n\n"
                            "<p>The figures, with a <a href=\"https://example.org/\">link</a>.</p>\n"
                            "--outer\nContent-Type: text/csv\n"
                            "Content-Disposition: attachment; filename=\"figures.csv\"\n\n"
                            "a,b\n1,2\n--outer--\n";
+
+// A letter whose header fields hold what XML must escape or cannot hold at
+// all, one of them very long: its PDF is archival all the same.
+const QString kLongName = QString(2000, QLatin1Char('n'));
+const QByteArray kHostile = "From: \"Eve ]]> <&>\" <eve@example.org>\n"
+                            "To: \"" +
+                            kLongName.toLatin1() +
+                            "\" <long@example.org>\n"
+                            "Subject: Hostile \x01 ]]> <b> & end\n"
+                            "Date: Tue, 2 Jan 2024 08:00:00 +0000\n"
+                            "In-Reply-To: no id ]]> & <\n"
+                            "MIME-Version: 1.0\nContent-Type: text/plain\n\nHostile.\n";
 
 // Preflight's findings, "1.2.2 : ..." lines, by their codes.
 QMap<QString, QString> preflightErrors(const QString& pdf, QString* failure) {
@@ -136,7 +158,7 @@ QString pdfDateOf(const QString& xmp) {
 }
 
 // Each property of the packet (an element right below an rdf:Description) by
-// "namespace name", with its text; rdf:li items joined by "|".
+// "namespace name", with its text, spaces and all; rdf:li items joined by "|".
 QMap<QString, QString> xmpProperties(const QByteArray& packet) {
     QMap<QString, QString> properties;
     QXmlStreamReader xml(packet);
@@ -156,7 +178,7 @@ QMap<QString, QString> xmpProperties(const QByteArray& packet) {
                 belowDescription = -1;
             else
                 --belowDescription;
-        } else if (xml.isCharacters() && !xml.isWhitespace() && belowDescription >= 1) {
+        } else if (xml.isCharacters() && belowDescription >= 1) {
             properties[current] += xml.text().toString();
         }
     }
@@ -164,10 +186,27 @@ QMap<QString, QString> xmpProperties(const QByteArray& packet) {
     return properties;
 }
 
+// The names and value types the packet's extension schema declares.
+QMap<QString, QString> declaredProperties(const QByteArray& packet) {
+    QMap<QString, QString> declared;
+    QXmlStreamReader xml(packet);
+    QString name;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.namespaceUri() != u"http://www.aiim.org/pdfa/ns/property#")
+            continue;
+        if (xml.name() == u"name")
+            name = xml.readElementText();
+        else if (xml.name() == u"valueType")
+            declared.insert(name, xml.readElementText());
+    }
+    return declared;
+}
+
 const QString kDc = QStringLiteral("http://purl.org/dc/elements/1.1/ ");
 const QString kXmp = QStringLiteral("http://ns.adobe.com/xap/1.0/ ");
 const QString kId = QStringLiteral("http://www.aiim.org/pdfa/ns/id/ ");
-const QString kSchema = QStringLiteral("http://www.aiim.org/pdfa/ns/schema#");
+const QString kOwn = QStringLiteral("urn:pendrel:mail:1.0# ");
 
 } // namespace
 
@@ -183,13 +222,15 @@ const QStringList kThirdLevelFamilies = {"1.4.7", "1.2.9", "7.11", "3.1.11", "2.
 TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
     test::TempFolder t;
     const QString letter = t.write("in/letter.eml", kLetter);
+    const QString hostile = t.write("in/hostile.eml", kHostile);
     const QString msg = QStringLiteral(PENDREL_FIXTURES_DIR "/msg/unicode.msg");
-    const Ran exported = run(PENDREL_EXPORT_PROGRAM,
-                             {letter, msg, "--output", t.file("out"), "--pdfa", "--embed-original",
-                              "--attachments", "embed", "--bates", "ABC", "--quiet"});
+    const Ran exported =
+        run(PENDREL_EXPORT_PROGRAM,
+            {letter, hostile, msg, "--output", t.file("out"), "--pdfa", "--embed-original",
+             "--attachments", "embed", "--bates", "ABC", "--quiet"});
     ASSERT_EQ(exported.code, 0) << exported.out.toStdString();
     const QStringList pdfs = pdfsIn(t.file("out"));
-    ASSERT_EQ(pdfs.size(), 2);
+    ASSERT_EQ(pdfs.size(), 3);
 
     for (const QString& path : pdfs) {
         SCOPED_TRACE(path.toStdString());
@@ -218,7 +259,8 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
         const Ran listed = run("qpdf", {"--list-attachments", path});
         EXPECT_EQ(listed.out.count(" -> "), relationships.size()) << listed.out.toStdString();
         const bool isLetter = relationships.contains("figures.csv");
-        EXPECT_EQ(relationships.value(isLetter ? "original.eml" : "original.msg"), "/Source");
+        const bool isMsg = relationships.contains("original.msg");
+        EXPECT_EQ(relationships.value(isMsg ? "original.msg" : "original.eml"), "/Source");
         if (isLetter) {
             EXPECT_EQ(relationships.value("figures.csv"), "/Data");
         }
@@ -245,13 +287,42 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
         const QString created = xmp.value(kXmp + "CreateDate");
         EXPECT_FALSE(created.isEmpty());
         EXPECT_EQ(pdfDateOf(created), text(info["/CreationDate"]));
-        const QString messageId = xmp.value("urn:pendrel:mail:1.0# MessageID");
+        const QString messageId = xmp.value(kOwn + "MessageID");
         EXPECT_EQ(messageId, text(info["/MessageID"]));
+        // Each of our own properties is declared, a list as one.
+        const QMap<QString, QString> declared =
+            declaredProperties(pdf.streamData(root["/Metadata"]));
+        for (auto it = xmp.begin(); it != xmp.end(); ++it) {
+            if (it.key().startsWith(kOwn)) {
+                EXPECT_TRUE(declared.contains(it.key().mid(kOwn.size()))) << it.key().toStdString();
+            }
+        }
+        for (const char* list : {"To", "Cc", "Bcc", "InReplyTo", "References"})
+            EXPECT_EQ(declared.value(list), "seq Text") << list;
+        EXPECT_EQ(declared.value("Date"), "Date");
+        // The message's header fields, as the test wrote them.
         if (isLetter) {
             EXPECT_EQ(xmp.value(kDc + "title"), "Quarterly figures & notes");
             EXPECT_EQ(xmp.value(kDc + "creator"), "Ann Sender <ann@example.org>");
             EXPECT_EQ(created, "2024-01-01T10:00:00-05:00");
             EXPECT_EQ(messageId, "figures.1@example.org");
+            EXPECT_EQ(xmp.value(kOwn + "From"), "Ann Sender <ann@example.org>");
+            EXPECT_EQ(xmp.value(kOwn + "To"), "bob@example.org");
+            EXPECT_EQ(xmp.value(kOwn + "Cc"), "\"Doe, Jo\" <jo@example.org>|carol@example.org");
+            EXPECT_EQ(xmp.value(kOwn + "Subject"), "Quarterly figures & notes");
+            EXPECT_EQ(xmp.value(kOwn + "Date"), "2024-01-01T10:00:00-05:00");
+            EXPECT_EQ(xmp.value(kOwn + "InReplyTo"), "q3.plan@example.org");
+            EXPECT_EQ(xmp.value(kOwn + "References"), "q2.plan@example.org|q3.plan@example.org");
+        } else if (!isMsg) {
+            EXPECT_EQ(xmp.value(kOwn + "From"), "Eve ]]> <&> <eve@example.org>");
+            EXPECT_EQ(xmp.value(kOwn + "To"), kLongName + " <long@example.org>");
+            EXPECT_EQ(xmp.value(kOwn + "Subject"), "Hostile \uFFFD ]]> <b> & end");
+            EXPECT_EQ(xmp.value(kDc + "title"), "Hostile \uFFFD ]]> <b> & end");
+            EXPECT_EQ(xmp.value(kOwn + "InReplyTo"), "no id ]]> & <");
+            EXPECT_EQ(xmp.value(kOwn + "Date"), "2024-01-02T08:00:00Z");
+        } else {
+            EXPECT_FALSE(xmp.value(kOwn + "From").isEmpty());
+            EXPECT_EQ(xmp.value(kOwn + "Subject"), xmp.value(kDc + "title"));
         }
         // Preflight finds nothing outside the families checked above.
         QString failure;
@@ -266,6 +337,52 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
             EXPECT_TRUE(allowed) << it.key().toStdString() << " : " << it.value().toStdString();
         }
     }
+}
+
+// The header fields an archival PDF carries: a store's recipient table where it
+// kept one (the blind copies only come from there), else the line as written,
+// split only where a comma or semicolon stands outside a quoted name. A plain
+// PDF carries none of them.
+TEST(ArchivalPdf, AnArchivalPacketCarriesEveryHeaderFieldAPlainOneNone) {
+    mail::ItemContent stored;
+    // A carriage return as it is would read back as a line feed.
+    stored.subject = QStringLiteral("Plans\r\nfor Q3");
+    stored.senderEmailAddress = QStringLiteral("ann@example.org");
+    stored.to = QStringLiteral("Bob; Doe, Jo");
+    stored.recipients = {{mail::Recipient::Kind::To, "Bob", "bob@example.org"},
+                         {mail::Recipient::Kind::To, "Doe, Jo", ""},
+                         {mail::Recipient::Kind::Bcc, "", "hidden@example.org"}};
+    stored.inReplyTo = QStringLiteral(" <q3@example.org>");
+    stored.references = QStringLiteral("<q1@example.org>\t<q2@example.org> <q3@example.org>");
+    stored.sentOn = QDateTime(QDate(2024, 1, 1), QTime(15, 0), QTimeZone::utc());
+    stored.sentOffset = -5 * 3600;
+    const PdfMetadata fromStore = metadataOf(stored, QStringLiteral("Inbox"));
+
+    mail::ItemContent written;
+    written.to =
+        QStringLiteral("\"Doe, Jo\" <jo@example.org>, ann@example.org; (a, b) c@example.org");
+    written.inReplyTo = QStringLiteral("your note of Monday");
+    const PdfMetadata fromLine = metadataOf(written, QStringLiteral("Inbox"));
+
+    const QMap<QString, QString> store = xmpProperties(xmpPacket(fromStore, true));
+    EXPECT_EQ(store.value(kOwn + "From"), "ann@example.org");
+    EXPECT_EQ(store.value(kOwn + "To"), "Bob <bob@example.org>|Doe, Jo");
+    EXPECT_EQ(store.value(kOwn + "Bcc"), "hidden@example.org");
+    EXPECT_FALSE(store.contains(kOwn + "Cc"));
+    EXPECT_EQ(store.value(kOwn + "Subject"), "Plans\r\nfor Q3");
+    EXPECT_EQ(store.value(kOwn + "Date"), "2024-01-01T10:00:00-05:00");
+    EXPECT_EQ(store.value(kOwn + "InReplyTo"), "q3@example.org");
+    EXPECT_EQ(store.value(kOwn + "References"), "q1@example.org|q2@example.org|q3@example.org");
+
+    const QMap<QString, QString> line = xmpProperties(xmpPacket(fromLine, true));
+    EXPECT_EQ(line.value(kOwn + "To"),
+              "\"Doe, Jo\" <jo@example.org>|ann@example.org|(a, b) c@example.org");
+    EXPECT_EQ(line.value(kOwn + "InReplyTo"), "your note of Monday");
+    EXPECT_FALSE(line.contains(kOwn + "Date"));
+
+    for (const QString& key : xmpProperties(xmpPacket(fromStore, false)).keys())
+        EXPECT_FALSE(key.startsWith(kOwn))
+            << "a plain PDF says more than before: " << key.toStdString();
 }
 
 // A plain run's PDF, with its files and stamps: every "endstream" has a line
