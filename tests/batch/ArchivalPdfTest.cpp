@@ -60,6 +60,7 @@ const QByteArray kLetter = "From: Ann Sender <ann@example.org>\nTo: bob@example.
                            "Content-Type: multipart/mixed; boundary=outer\n\n"
                            "--outer\nContent-Type: text/html\n\n"
                            "<p>The figures, with a <a href=\"https://example.org/\">link</a>.</p>\n"
+                           "<p style=\"opacity:0.5\">A faded footer, as newsletters have.</p>\n"
                            "--outer\nContent-Type: text/csv\n"
                            "Content-Disposition: attachment; filename=\"figures.csv\"\n\n"
                            "a,b\n1,2\n--outer--\n";
@@ -214,10 +215,11 @@ const QString kOwn = QStringLiteral("urn:pendrel:mail:1.0# ");
 // what the first does not: embedded files (1.4.7 in the catalog's names, 1.2.9
 // in an embedded file's entry), the identification's level number (7.11 wants 1),
 // a subset font's list of the glyphs it holds (3.1.11: a composite font need
-// not carry one any more), and transparency (2.2.2: a picture's soft mask, which
-// the later levels allow on a page whose colours the output intent defines).
-// Each is checked in the test instead.
-const QStringList kThirdLevelFamilies = {"1.4.7", "1.2.9", "7.11", "3.1.11", "2.2.2"};
+// not carry one any more), and transparency (2.2: a picture's soft mask or a
+// transparency group; 4.1: a constant opacity, as a faded paragraph of HTML
+// mail gives), which the later levels allow on a page whose colours the output
+// intent defines. Each is checked in the test instead.
+const QStringList kThirdLevelFamilies = {"1.4.7", "1.2.9", "7.11", "3.1.11", "2.2", "4.1"};
 
 TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
     test::TempFolder t;
@@ -276,6 +278,29 @@ TEST(ArchivalPdf, PdfaRunPassesPreflightAndCarriesItsFilesAndMetadata) {
                 << dict["/FontName"].toString().toStdString();
         }
         EXPECT_GT(fonts, 0);
+
+        // Transparency as the later levels allow it: opacities from 0 to 1 and
+        // the blend modes every reader knows.
+        int faded = 0;
+        for (const QJsonObject& dict : pdf.dictionaries()) {
+            for (const char* opacity : {"/ca", "/CA"}) {
+                if (!dict.contains(opacity))
+                    continue;
+                const double value = dict[opacity].toDouble(-1);
+                EXPECT_TRUE(value >= 0 && value <= 1) << opacity;
+                faded += value < 1;
+            }
+            static const QStringList kStandardBlends = {
+                "/Normal",    "/Compatible", "/Multiply",   "/Screen",    "/Overlay",
+                "/Darken",    "/Lighten",    "/ColorDodge", "/ColorBurn", "/HardLight",
+                "/SoftLight", "/Difference", "/Exclusion",  "/Hue",       "/Saturation",
+                "/Color",     "/Luminosity"};
+            const QString blend = dict["/BM"].toString("/Normal");
+            EXPECT_TRUE(kStandardBlends.contains(blend)) << blend.toStdString();
+        }
+        if (isLetter) {
+            EXPECT_GT(faded, 0);
+        }
 
         // Info and XMP say the same; for the letter, what the test wrote.
         const QJsonObject info = pdf.dict(trailer["/Info"]);
