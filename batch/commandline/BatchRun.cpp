@@ -600,13 +600,14 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
             };
         AppendPlan plan = planAppendedAttachments(content.attachments, appendSettings);
         if (documents) {
+            // The notes about an attachment go on its document's line.
             pending.documents = attachmentDocuments(content.attachments, plan);
             if (!o.nameBates)
                 reserveDocumentNames(pending);
         } else {
             pending.attachments = std::move(plan.embedded);
+            pending.notes << plan.notes;
         }
-        pending.notes << plan.notes;
         startAppended(page, std::move(pending), std::move(plan.parts));
         return;
     }
@@ -719,9 +720,15 @@ void BatchRun::finishAppended(const Appending& appending) {
                 document.embedded << part.file;
         }
     };
+    // With documents, a note about an attachment goes on its document's line.
+    const auto notesOf = [&](const AppendedPart& part) -> QStringList& {
+        return documents && part.attachment < pending.documents.size()
+                   ? pending.documents[part.attachment].notes
+                   : pending.notes;
+    };
     const auto embedInstead = [&](const AppendedPart& part, const QString& why) {
         keepWhole(part);
-        pending.notes
+        notesOf(part)
             << (documents && part.level == 1
                     ? QStringLiteral("%1: %2: produced in native form").arg(part.title, why)
                     : QStringLiteral("%1: %2: embedded, not appended").arg(part.title, why));
@@ -742,7 +749,7 @@ void BatchRun::finishAppended(const Appending& appending) {
             if (part.source == AppendedPart::Source::Office) {
                 // Worded as for a document refused before its conversion.
                 keepWhole(part);
-                pending.notes << QStringLiteral("%1 not appended: %2; %3")
+                notesOf(part) << QStringLiteral("%1 not appended: %2; %3")
                                      .arg(part.title, appending.failures[i],
                                           documents && part.level == 1
                                               ? QStringLiteral("produced in native form")
@@ -784,6 +791,9 @@ void BatchRun::finishAppended(const Appending& appending) {
 void BatchRun::finishDocuments(Pending pending, const Appending& appending,
                                const QList<AssembledPart>& assembled,
                                const QList<qsizetype>& assembledFrom) {
+    // Documents none of whose pages can be read, with why where known: each
+    // gets its slip sheet instead, and the family is written as usual.
+    QMap<qsizetype, QString> slips;
     for (qsizetype d = 0; d < pending.documents.size(); ++d) {
         AttachmentDocument& document = pending.documents[d];
         QList<AssembledPart> own;
@@ -796,26 +806,75 @@ void BatchRun::finishDocuments(Pending pending, const Appending& appending,
         }
         QMap<qsizetype, QString> unreadable;
         QList<qsizetype> cleaned;
+        bool noPages = false;
         try {
             document.pdf = assemblePdf({}, document.title, own, &unreadable, &cleaned);
-        } catch (const Failure& failure) {
-            return complete(pending, {},
-                            document.title + QStringLiteral(": ") + failure.description());
+        } catch (const Failure&) {
+            noPages = true;
         }
+        QString why; // what kept the attachment's own pages from being read, if known
         for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it) {
             const AppendedPart& part = appending.parts[ownFrom[it.key()]];
+            if (part.level == 1 && noPages) {
+                // Its slip sheet's note says why.
+                why = it.value();
+                continue;
+            }
             if (part.level == 1)
                 document.native = true;
             else
                 document.embedded << part.file;
-            pending.notes
+            document.notes
                 << QStringLiteral("%1: %2: kept whole, not shown").arg(part.title, it.value());
         }
         for (const qsizetype at : std::as_const(cleaned))
-            pending.notes << QStringLiteral("%1: active content removed")
-                                 .arg(appending.parts[ownFrom[at]].title);
+            document.notes << QStringLiteral("%1: active content removed")
+                                  .arg(appending.parts[ownFrom[at]].title);
+        if (noPages)
+            slips.insert(d, why);
     }
-    complete(pending, appending.printout, {});
+    if (slips.isEmpty())
+        return complete(pending, appending.printout, {});
+    renderSlipSheets(std::move(pending), appending.printout, std::move(slips));
+}
+
+void BatchRun::renderSlipSheets(Pending pending, QByteArray printout,
+                                QMap<qsizetype, QString> slips) {
+    struct Rendering {
+        Pending pending;
+        QByteArray printout;
+        QStringList failures;
+        qsizetype remaining = 0;
+    };
+    auto state = std::make_shared<Rendering>();
+    state->printout = std::move(printout);
+    state->remaining = slips.size();
+    QList<std::pair<qsizetype, platform::PageDocument>> pages;
+    for (auto it = slips.cbegin(); it != slips.cend(); ++it)
+        pages.append({it.key(), slipSheet(pending.documents[it.key()], it.key() + 1, it.value())});
+    state->pending = std::move(pending);
+    ++appending_;
+    for (const auto& [d, page] : std::as_const(pages)) {
+        pool_->start(page, [this, state, d](const QByteArray& pdf, const QString& failure) {
+            AttachmentDocument& document = state->pending.documents[d];
+            QString why = failure;
+            if (why.isEmpty()) {
+                try {
+                    document.pdf =
+                        assemblePdf({}, document.title, {{document.title, 1, pdf, false}});
+                } catch (const Failure& f) {
+                    why = f.description();
+                }
+            }
+            if (!why.isEmpty())
+                state->failures << document.title + QStringLiteral(": ") + why;
+            if (--state->remaining > 0)
+                return;
+            --appending_;
+            complete(state->pending, state->failures.isEmpty() ? state->printout : QByteArray(),
+                     state->failures.join(QStringLiteral("; ")));
+        });
+    }
 }
 
 void BatchRun::reserveDocumentNames(Pending& pending) {
@@ -903,6 +962,7 @@ QString BatchRun::writeAttachmentDocuments(const Pending& pending, const OpenFol
             }
             done.status = QStringLiteral("exported");
             done.written = true;
+            done.notes = document.notes;
             // As for a message: an archival PDF that is not one says so.
             if (archival_)
                 if (const QStringList fonts = fontsNotEmbedded(pdf); !fonts.isEmpty())
@@ -1125,6 +1185,12 @@ qint64 BatchRun::finish(const Pending& given, QByteArray pdf, const QString& fai
         const auto follow = [&] {
             for (qsizetype d = 0; d < family.size(); ++d) {
                 const WrittenDocument& document = family[d];
+                // Text printed as marks is said however quiet the run, as on a
+                // message's line.
+                for (const QString& note : document.notes)
+                    if (note.contains(QLatin1String(printout::kNoFontNoteEnd)))
+                        say(QStringLiteral("pendrel-export: %1: \"%2\": %3")
+                                .arg(pending.source, pending.documents[d].title, note));
                 report_->follow(
                     pending.line,
                     {pending.source, pending.folder, pending.documents[d].title, document.path,

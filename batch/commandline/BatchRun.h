@@ -103,6 +103,9 @@ private:
     void finishDocuments(Pending pending, const Appending& appending,
                          const QList<AssembledPart>& assembled,
                          const QList<qsizetype>& assembledFrom);
+    // A document none of whose pages could be read gets its slip sheet,
+    // rendered now; the message completes once they are.
+    void renderSlipSheets(Pending pending, QByteArray printout, QMap<qsizetype, QString> slips);
     void reserveDocumentNames(Pending& pending);
     // Writes each attachment document of the message from firstPage on (or
     // keeps it, with --resume, when complete); the reason when one fails.

@@ -156,6 +156,20 @@ AttachmentContent asMessageFile(AttachmentContent attachment) {
     return attachment;
 }
 
+platform::PageDocument notShownPage(const AttachmentContent& attachment, qsizetype number,
+                                    const QString& title, const QString& why, QStringList& notes) {
+    QString line = QStringLiteral("Attachment %1: %2").arg(number).arg(title);
+    if (!attachment.data.isNull())
+        line += QStringLiteral(", ") + sizeText(attachment.data.size());
+    line += QStringLiteral(", not shown: ") + why;
+    platform::PageDocument page;
+    page.html = pageHtml(title, QStringLiteral(".pendrel-not-shown { overflow-wrap: anywhere; }\n"),
+                         QStringLiteral("<p class=\"pendrel-not-shown\"><bdi>%1</bdi></p>")
+                             .arg(printout::escapeHtml(line)),
+                         notes);
+    return page;
+}
+
 namespace {
 
 class Planner {
@@ -168,6 +182,10 @@ public:
             if (level == 1)
                 top_ = i;
             addOne(attachments[i], level);
+            // What came of it, an attached message's own attachments included,
+            // is about this one of the message's.
+            if (level == 1)
+                plan_.notesFrom.resize(plan_.notes.size(), i);
         }
     }
 
@@ -183,7 +201,11 @@ private:
             plan_.notes << QStringLiteral("%1 not shown: %2; %3").arg(title, kind, keptAs(level));
             placeholder(attachment, title, kind + QStringLiteral("; ") + keptAs(level), level);
         } else {
-            plan_.notes << QStringLiteral("%1 %2: embedded, not appended").arg(title, why);
+            // A file of the message's own that goes beside as a native is not
+            // embedded, and the note says so.
+            plan_.notes << (level == 1 && settings_.keptAs != u"embedded"
+                                ? QStringLiteral("%1 %2: %3").arg(title, why, settings_.keptAs)
+                                : QStringLiteral("%1 %2: embedded, not appended").arg(title, why));
             placeholder(attachment, title, QStringLiteral("it %1; %2").arg(why, keptAs(level)),
                         level);
         }
@@ -207,17 +229,7 @@ private:
 
     platform::PageDocument notShownPage(const AttachmentContent& attachment, const QString& title,
                                         const QString& why) {
-        QString line = QStringLiteral("Attachment %1: %2").arg(number_).arg(title);
-        if (!attachment.data.isNull())
-            line += QStringLiteral(", ") + sizeText(attachment.data.size());
-        line += QStringLiteral(", not shown: ") + why;
-        platform::PageDocument page;
-        page.html =
-            pageHtml(title, QStringLiteral(".pendrel-not-shown { overflow-wrap: anywhere; }\n"),
-                     QStringLiteral("<p class=\"pendrel-not-shown\"><bdi>%1</bdi></p>")
-                         .arg(printout::escapeHtml(line)),
-                     plan_.notes);
-        return page;
+        return batch::notShownPage(attachment, number_, title, why, plan_.notes);
     }
 
     void append(AppendedPart part, const AttachmentContent& attachment, int level) {

@@ -50,8 +50,10 @@ struct AppendPlan {
     // an attached message).
     QList<qsizetype> embeddedFrom;
     QList<bool> embeddedItself;
-    // For the report: what is shown otherwise than asked.
+    // For the report: what is shown otherwise than asked, and for each note
+    // which of the message's own attachments it is about.
     QStringList notes;
+    QList<qsizetype> notesFrom;
 };
 
 struct AppendSettings {
@@ -81,6 +83,13 @@ mail::AttachmentContent asMessageFile(mail::AttachmentContent attachment);
 
 // A plain text attachment's text, decoded; "" for any other.
 QString plainTextOf(const mail::AttachmentContent& attachment);
+
+// The page in the place of an attachment that shows nothing, saying why
+// ("Attachment 3: archive.zip, 2.1 MB, not shown: a zip archive; embedded"):
+// `number` is its place in its message's list. A character no font draws is
+// named in `notes`.
+platform::PageDocument notShownPage(const mail::AttachmentContent& attachment, qsizetype number,
+                                    const QString& title, const QString& why, QStringList& notes);
 
 // The name an attachment is shown and embedded under.
 QString attachmentTitle(const mail::AttachmentContent& attachment);

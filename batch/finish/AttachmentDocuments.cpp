@@ -24,7 +24,22 @@ QList<AttachmentDocument> attachmentDocuments(const QList<mail::AttachmentConten
         else
             documents[from].embedded << plan.embedded[i];
     }
+    for (qsizetype i = 0; i < plan.notes.size(); ++i)
+        if (const qsizetype from = plan.notesFrom.value(i, -1);
+            from >= 0 && from < documents.size())
+            documents[from].notes << plan.notes[i];
     return documents;
+}
+
+platform::PageDocument slipSheet(AttachmentDocument& document, qsizetype number,
+                                 const QString& why) {
+    document.native = !document.file.data.isNull();
+    const QString kept = document.native ? QStringLiteral("; produced in native form") : QString();
+    document.notes << QStringLiteral("%1: its pages could not be read%2%3")
+                          .arg(document.title,
+                               why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why), kept);
+    return notShownPage(document.file, number, document.title,
+                        QStringLiteral("its pages could not be read") + kept, document.notes);
 }
 
 QString attachmentDocumentPath(const QString& messagePdfPath, qsizetype number) {

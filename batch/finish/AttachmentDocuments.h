@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace pendrel::batch {
 
@@ -25,6 +26,8 @@ struct AttachmentDocument {
     QList<mail::AttachmentContent> embedded;
     // No page shows the attachment itself: it is written beside its PDF.
     bool native = false;
+    // For its own line of the report: what it shows otherwise than it is.
+    QStringList notes;
     // Without --name bates: the names taken for its PDF and its native, below
     // the message's folder.
     QString pdfName;
@@ -32,9 +35,16 @@ struct AttachmentDocument {
 };
 
 // One document for each of `attachments`, with what the plan (made by
-// planAppendedAttachments() over the same list) keeps whole assigned to it.
+// planAppendedAttachments() over the same list) keeps whole, and its notes,
+// assigned to it.
 QList<AttachmentDocument> attachmentDocuments(const QList<mail::AttachmentContent>& attachments,
                                               const AppendPlan& plan);
+
+// The page of an attachment none of whose pages can be read (`why`), which
+// then goes beside it as a native; `number` is its place among its message's
+// attachments. Notes on the page itself go to the document's.
+platform::PageDocument slipSheet(AttachmentDocument& document, qsizetype number,
+                                 const QString& why);
 
 // "Report_3.pdf", 1 -> "Report_3_att1.pdf": the name an attachment document
 // takes after its message's PDF when documents are not named by Bates number.

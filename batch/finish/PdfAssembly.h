@@ -27,9 +27,9 @@ struct AssembledPart {
 // messageTitle: the outline's first entry ("(no subject)" when empty). A part
 // whose pages cannot be read is left out and named in `failures` (by its
 // position, with the reason); so is one whose active content cannot be
-// removed. `cleaned` gets the position of each part appended whose active
-// content was removed. Raises a Failure when the printout cannot be read or the
-// result written.
+// removed, and one whose pages copy but cannot be written. `cleaned` gets the position of each part
+// appended whose active content was removed. Raises a Failure when the printout cannot be read or
+// the result written.
 QByteArray assemblePdf(const QByteArray& printout, const QString& messageTitle,
                        const QList<AssembledPart>& parts,
                        QMap<qsizetype, QString>* failures = nullptr,

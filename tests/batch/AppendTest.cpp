@@ -229,11 +229,20 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     ASSERT_EQ(encrypt.exitCode(), 0);
     const QByteArray locked = readFile(t.file("locked.pdf"));
     const QByteArray broken = "%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\n";
+    // Opens and lists its page, whose content cannot be written out.
+    const QByteArray unwritable =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
+        "/Contents 4 0 R>>endobj\n"
+        "4 0 obj<</Length 5/Filter[/FlateDecode]/DecodeParms 7>>"
+        "stream\nBT ET\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
     const QByteArray docx = readFile(kFixtures + "/office/lighthouse.docx");
     const QString source =
         t.write("m.eml",
                 message("Held back", {filePart("application/pdf", "locked.pdf", locked),
                                       filePart("application/pdf", "broken.pdf", broken),
+                                      filePart("application/pdf", "unwritable.pdf", unwritable),
                                       filePart("application/octet-stream", "lighthouse.docx", docx),
                                       "--outer\nContent-Type: message/rfc822\n\n" + nested(1, 4)}));
     // A PATH with nothing on it: the converter is not installed.
@@ -256,6 +265,10 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
         << reason.toStdString();
     EXPECT_TRUE(reason.contains("broken.pdf cannot be read as a PDF: embedded, not appended"))
         << reason.toStdString();
+    EXPECT_TRUE(QRegularExpression("unwritable.pdf: [^;]+: embedded, not appended")
+                    .match(reason)
+                    .hasMatch())
+        << reason.toStdString();
     EXPECT_TRUE(reason.contains(
         "lighthouse.docx not appended: LibreOffice (soffice) is not installed; embedded"))
         << reason.toStdString();
@@ -273,6 +286,7 @@ TEST(AppendAttachments, WhatCannotBeAppendedIsEmbeddedWholeAndNamed) {
     };
     EXPECT_EQ(bytesOf("locked.pdf"), locked);
     EXPECT_EQ(bytesOf("broken.pdf"), broken);
+    EXPECT_EQ(bytesOf("unwritable.pdf"), unwritable);
     EXPECT_EQ(bytesOf("lighthouse.docx"), docx);
     EXPECT_TRUE(bytesOf("Level 4.eml").contains("Body of level 4."));
 }

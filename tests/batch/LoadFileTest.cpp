@@ -2,6 +2,7 @@
 // against the PDFs on disk and the messages the test wrote: every document's
 // Bates and family range, page count, digests, fields and text, and the same
 // lists after a resumed run.
+#include "support/CsvRecords.h"
 #include "support/TempFolder.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
@@ -277,15 +279,26 @@ QMap<QString, QByteArray> filesBelow(const QString& root) {
 
 } // namespace
 
+// A damaged PDF among them takes a slip sheet and goes beside as a native, and
+// every note is on the line of the document it is about.
 TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfterResume) {
     const test::TempFolder dir;
-    // A two-page PDF, a text and a file no page shows; the second message has
-    // two attachments, so a family's range is more than its last member's.
+    // A two-page PDF, a damaged one, a text and a file no page shows; each
+    // message has two attachments, so a family's range is more than its last
+    // member's.
     const QByteArray pdf = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                            "2 0 obj<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>endobj\n"
                            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>endobj\n"
                            "4 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>endobj\n"
                            "trailer<</Root 1 0 R>>\n%%EOF\n";
+    // It opens and lists its page, but the page's content names decode
+    // parameters of the wrong kind, so it cannot be written out.
+    const QByteArray damaged = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                               "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                               "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]"
+                               "/Contents 4 0 R>>endobj\n"
+                               "4 0 obj<</Length 5/Filter[/FlateDecode]/DecodeParms 7>>stream\n"
+                               "BT ET\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
     QByteArray blob;
     for (int i = 0; i < 1024; ++i)
         blob += char(i % 251);
@@ -294,10 +307,13 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
         QByteArray type;
         QByteArray bytes;
         int pages;
+        bool native;
     };
-    const QList<QList<Attached>> families{{{"scan.pdf", "application/pdf", pdf, 2}},
-                                          {{"notes.txt", "text/plain", "Words of the note.\r\n", 1},
-                                           {"blob.bin", "application/octet-stream", blob, 1}}};
+    const QList<QList<Attached>> families{
+        {{"scan.pdf", "application/pdf", pdf, 2, false},
+         {"damaged.pdf", "application/pdf", damaged, 1, true}},
+        {{"notes.txt", "text/plain", "Words of the note.\r\n", 1, false},
+         {"blob.bin", "application/octet-stream", blob, 1, true}}};
     QStringList sources;
     for (qsizetype i = 0; i < families.size(); ++i) {
         QByteArray bytes = "From: ann@example.org\r\nTo: bob@example.org\r\nSubject: Family " +
@@ -330,7 +346,7 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
     QStringList names;
     const QList<QHash<QString, QString>> rows =
         readDat(readAll(one + "/prod/loadfile.dat"), &names);
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
     const QStringList opt = QString::fromUtf8(readAll(one + "/prod/loadfile.opt"))
                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const auto label = [](int n) {
@@ -380,11 +396,11 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
             EXPECT_EQ(r["SHA256"], hex(a.bytes, QCryptographicHash::Sha256));
             EXPECT_EQ(r["MD5"], hex(a.bytes, QCryptographicHash::Md5));
             EXPECT_TRUE(text.contains(a.name.toUtf8()));
-            if (a.name == "blob.bin") {
+            if (a.native) {
                 const QString native = one + "/prod/" + QString(r["NATIVEPATH"]).replace('\\', '/');
-                EXPECT_EQ(readAll(native), blob) << native.toStdString();
+                EXPECT_EQ(readAll(native), a.bytes) << native.toStdString();
                 const QString slip = pageText(path, 1);
-                EXPECT_TRUE(slip.contains("blob.bin") && slip.contains("native form"))
+                EXPECT_TRUE(slip.contains(a.name) && slip.contains("native form"))
                     << slip.toStdString();
             } else {
                 EXPECT_EQ(r["NATIVEPATH"], "");
@@ -395,9 +411,36 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
         }
     }
     EXPECT_EQ(optLine, opt.size());
-    const QByteArray report = readAll(one + "/report.csv");
-    EXPECT_EQ(report.count("\r\n"), 1 + rows.size());
-    EXPECT_EQ(report.count(" of " + one.toUtf8() + "/out/"), 3);
+    // One report line per document, in the list's order, each with its own notes.
+    const QList<QStringList> report =
+        test::csvRecords(QString::fromUtf8(readAll(one + "/report.csv")));
+    ASSERT_EQ(report.size(), 1 + rows.size());
+    const qsizetype subjectAt = report[0].indexOf("subject");
+    const qsizetype statusAt = report[0].indexOf("status");
+    const qsizetype reasonAt = report[0].indexOf("reason");
+    ASSERT_GE(std::min({subjectAt, statusAt, reasonAt}), 0);
+    const QStringList subjects{"Family 0", "scan.pdf",  "damaged.pdf",
+                               "Family 1", "notes.txt", "blob.bin"};
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        const QStringList& line = report[i + 1];
+        ASSERT_GT(line.size(), reasonAt);
+        EXPECT_EQ(line[subjectAt], subjects[i]);
+        EXPECT_EQ(line[statusAt], "exported");
+        const QString reason = line[reasonAt];
+        const bool message = subjects[i].startsWith("Family");
+        EXPECT_EQ(reason.startsWith("attachment "), !message) << reason.toStdString();
+        for (const QString& other : subjects) {
+            if (other != subjects[i] && !other.startsWith("Family")) {
+                EXPECT_FALSE(reason.contains(other)) << reason.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(report[3][reasonAt].contains("; damaged.pdf: its pages could not be read ("))
+        << report[3][reasonAt].toStdString();
+    EXPECT_TRUE(report[3][reasonAt].endsWith("; produced in native form"));
+    EXPECT_TRUE(report[6][reasonAt].contains("; blob.bin not shown: "))
+        << report[6][reasonAt].toStdString();
+    EXPECT_FALSE(report[5][reasonAt].contains(';')) << report[5][reasonAt].toStdString();
 
     // Four jobs give the same files; so does a resumed run that lost a member
     // and a message.
@@ -428,7 +471,6 @@ TEST(LoadFile, AttachmentDocumentsAreFamiliesNumberedAlikeWhateverTheJobsAndAfte
     const QStringList merged = QString::fromUtf8(merge.readAllStandardOutput())
                                    .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(merged.size(), 1 + rows.size());
-    const QStringList subjects{"Family 0", "scan.pdf", "Family 1", "notes.txt", "blob.bin"};
     for (qsizetype i = 0; i < subjects.size(); ++i)
         EXPECT_TRUE(merged[i + 1].contains("," + subjects[i] + ",")) << merged[i + 1].toStdString();
 }
