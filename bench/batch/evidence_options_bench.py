@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What each of the options that make a PDF fit for evidence or an archive costs a
-run, and what a production's load files and Bates names cost a Bates-numbered run.
+run, and what a production's load files, Bates names and a counting pass for
+sharded Bates numbers cost a Bates-numbered run.
 
 Exports the same sources (the fixtures' stores, their Outlook Express folder
 file and their .msg files, and a scratch folder of messages carrying a PDF, a
@@ -38,6 +39,9 @@ VARIANTS = [
     # Like with like: the load files against the Bates run they list.
     ("--bates --load-file", ["--bates", "ACME", "--load-file", "{load}", "--custodian", "Ann"]),
     ("--bates --name bates", ["--bates", "ACME", "--name", "bates"]),
+    # The first pass of a sharded Bates run: it renders as the run does and
+    # writes only the counts, so it costs about what the run costs.
+    ("--bates --count-pages", ["--bates", "ACME", "--count-pages", "{load}"]),
     ("--attachments embed", ["--attachments", "embed"]),
     ("--attachments append", ["--attachments", "append"]),
     # An archival PDF: the profile, the associated files and the XMP cost a
