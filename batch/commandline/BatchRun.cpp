@@ -564,7 +564,12 @@ void BatchRun::exportMessage(const ScannedSource& source, const SourceMessage& m
         const auto skipped = [this, pending](qint64 firstPage) {
             return recordSkipped(pending, firstPage);
         };
-        if (o.bates)
+        if (counted_)
+            order_.settle(number, [skipped, pages = counted_->pagesOf(number)](qint64 firstPage) {
+                skipped(firstPage);
+                return pages;
+            });
+        else if (o.bates)
             order_.settle(number, skipped);
         else
             skipped(0);

@@ -43,7 +43,7 @@ _pendrel_export()
             _filedir
             return
             ;;
-        --load-file)
+        --load-file | --count-pages | --counted-pages)
             _filedir -d
             return
             ;;
@@ -62,7 +62,7 @@ _pendrel_export()
         COMPREPLY=($(compgen -W '--output --tree --resume --overwrite --attachments
             --embed-original --items --timezone --paper --page-numbers --pdfa --bates --name
             --load-file --custodian --folder
-            --since --until --find --dedup --shard --jobs --quiet --progress --report
+            --since --until --find --dedup --shard --count-pages --counted-pages --jobs --quiet --progress --report
             --merge-reports --help --version -o -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -26,6 +26,8 @@ $c -l bates -x -d 'A number on each page: PREFIX[:START[:DIGITS]]'
 $c -l name -x -a 'subject\t"Its subject and number" bates\t"Its first Bates number"' -d 'What each PDF is named after'
 $c -l load-file -r -a '(__fish_complete_directories)' -d "A production's load files in DIR"
 $c -l custodian -x -d 'Whose mail it is, for the load file'
+$c -l count-pages -r -a '(__fish_complete_directories)' -d 'A first pass: count the pages of each message into DIR'
+$c -l counted-pages -r -a '(__fish_complete_directories)' -d "Number the shards' pages from the counts in DIR"
 $c -l folder -x -d 'Only messages in a folder matching GLOB'
 $c -l since -x -d 'Only messages dated from DATE (YYYY-MM-DD)'
 $c -l until -x -d 'Only messages dated up to DATE (YYYY-MM-DD)'

@@ -149,3 +149,34 @@ TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
         EXPECT_TRUE(wholeFiles.value("out/" + file.key()) == file.value())
             << file.key().toStdString();
 }
+
+// A lost shard is run again with --resume: what it wrote is kept, the rest is
+// numbered from the counts, and the folder is the whole run's.
+TEST(ShardedBates, AResumedShardGoesOnWithTheCountedNumbers) {
+    test::TempFolder dir;
+    QByteArray mbox;
+    for (int i = 1; i <= 6; ++i) {
+        mbox += "From ann@example.org Mon Jan  1 10:00:00 2024\n"
+                "From: ann@example.org\nSubject: Letter " +
+                QByteArray::number(i) + "\nDate: Mon, 1 Jan 2024 10:00:0" + QByteArray::number(i) +
+                " +0000\n\n" + QByteArray("A line of the letter.\n").repeated(i * 40) + "\n";
+    }
+    const QString source = dir.write("letters.mbox", mbox);
+    ASSERT_EQ(runExport({source, "-o", dir.file("whole/out"), "--bates", "L", "-q"}).status, 0);
+    const QString counts = dir.file("counts");
+    ASSERT_EQ(runExport({source, "--count-pages", counts, "--bates", "L", "-q"}).status, 0);
+    const QString out = dir.file("split/out");
+    for (const QString shard : {"1/2", "2/2"})
+        ASSERT_EQ(runExport({source, "-o", out, "--bates", "L", "--counted-pages", counts,
+                             "--shard", shard, "-q"})
+                      .status,
+                  0);
+    const auto whole = filesBelow(dir.file("whole/out"));
+    ASSERT_EQ(whole.size(), 6);
+    // The shard lost its second PDF (message 3, past a message of shard 2).
+    ASSERT_TRUE(QFile::remove(out + "/Letter 3_3.pdf"));
+    const Ran resumed = runExport({source, "-o", out, "--bates", "L", "--counted-pages", counts,
+                                   "--shard", "1/2", "--resume", "-q"});
+    EXPECT_EQ(resumed.status, 0) << resumed.err.toStdString();
+    EXPECT_TRUE(filesBelow(out) == whole);
+}
