@@ -168,13 +168,14 @@ def main():
         # The first run of a process warms the disk cache and the font cache for
         # all; it is not counted.
         export([])
+        # Counted on the plain run: a counting pass writes no PDF.
+        pdfs = len(list(out.rglob("*.pdf")))
         for _ in range(args.rounds):
             for name, options in variants:
                 seconds[name].append(export(options))
                 sizes[name].append(folder_bytes(out)
                                    + (folder_bytes(load) if load.exists() else 0))
 
-        pdfs = len(list(out.rglob("*.pdf")))
         print(f"evidence options, {pdfs} PDFs per run (the fixtures and {args.messages} letters "
               f"with a PDF, a picture and a text file), {os.cpu_count()} cores, "
               f"median of {args.rounds} alternating rounds:")
