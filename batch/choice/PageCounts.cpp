@@ -148,21 +148,11 @@ std::optional<PageCounts> PageCounts::read(const QString& folder, const QJsonObj
                           .arg(messages));
     PageCounts counts;
     counts.pages_ = std::move(pages);
-    counts.before_.reserve(counts.pages_.size());
-    qint64 sum = 0;
-    for (const qint64 count : counts.pages_) {
-        counts.before_.push_back(sum);
-        sum += count;
-    }
     return counts;
 }
 
 qint64 PageCounts::pagesOf(qint64 number) const {
-    return number >= 1 && number <= messages() ? pages_[std::size_t(number - 1)] : 0;
-}
-
-qint64 PageCounts::pagesBefore(qint64 number) const {
-    return number >= 1 && number <= messages() ? before_[std::size_t(number - 1)] : 0;
+    return number >= 1 && number <= qint64(pages_.size()) ? pages_[std::size_t(number - 1)] : 0;
 }
 
 } // namespace pendrel::batch

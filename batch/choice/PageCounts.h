@@ -41,14 +41,11 @@ public:
     static std::optional<PageCounts> read(const QString& folder, const QJsonObject& run,
                                           QString* why);
 
-    // The pages of message `number` and of every message before it.
+    // The pages of message `number` (counted from 1); 0 past the run's messages.
     qint64 pagesOf(qint64 number) const;
-    qint64 pagesBefore(qint64 number) const;
-    qint64 messages() const { return static_cast<qint64>(pages_.size()); }
 
 private:
-    std::vector<qint64> pages_;  // by number - 1
-    std::vector<qint64> before_; // by number - 1
+    std::vector<qint64> pages_; // by number - 1
 };
 
 } // namespace pendrel::batch
