@@ -2,32 +2,19 @@
 // shards, then three shards that number from its counts, give the very files
 // of one whole run; counts that do not fit the run are refused before anything
 // is written, and a message whose pages disagree with its count is not written.
+#include "support/ExportRun.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace pendrel;
 
 namespace {
-
-struct Ran {
-    int status = -1;
-    QString err;
-};
-
-Ran runExport(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENDREL_EXPORT_PROGRAM), arguments);
-    process.waitForFinished(600000);
-    Ran ran;
-    ran.err = QString::fromUtf8(process.readAllStandardError());
-    ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return ran;
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -60,17 +47,17 @@ TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
     // their volume, the output folder's name, are alike.
     const QString whole = dir.file("whole");
     const QString split = dir.file("split");
-    ASSERT_EQ(runExport(kSources + kProduction +
-                        QStringList{"-o", whole + "/out", "--load-file", whole + "/load",
-                                    "--report", whole + "/report.csv"})
-                  .status,
+    ASSERT_EQ(test::runExport(kSources + kProduction +
+                              QStringList{"-o", whole + "/out", "--load-file", whole + "/load",
+                                          "--report", whole + "/report.csv"})
+                  .exitCode,
               0);
     const QString counts = dir.file("counts");
     for (const QString shard : {"1/2", "2/2"}) {
-        const Ran counted =
-            runExport(kSources + kProduction +
-                      QStringList{"-o", split + "/out", "--count-pages", counts, "--shard", shard});
-        ASSERT_EQ(counted.status, 0) << counted.err.toStdString();
+        const test::ExportOutcome counted = test::runExport(
+            kSources + kProduction +
+            QStringList{"-o", split + "/out", "--count-pages", counts, "--shard", shard});
+        ASSERT_EQ(counted.exitCode, 0) << counted.err.toStdString();
     }
     // Counting wrote nothing but its counts.
     EXPECT_FALSE(QFileInfo::exists(split + "/out"));
@@ -80,11 +67,11 @@ TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
     QStringList reports;
     for (const QString shard : {"1/3", "2/3", "3/3"}) {
         reports << split + "/report-" + shard.left(1) + ".csv";
-        const Ran numbered = runExport(kSources + kProduction +
-                                       QStringList{"-o", split + "/out", "--load-file",
-                                                   split + "/load", "--counted-pages", counts,
-                                                   "--shard", shard, "--report", reports.last()});
-        ASSERT_EQ(numbered.status, 0) << numbered.err.toStdString();
+        const test::ExportOutcome numbered = test::runExport(
+            kSources + kProduction +
+            QStringList{"-o", split + "/out", "--load-file", split + "/load", "--counted-pages",
+                        counts, "--shard", shard, "--report", reports.last()});
+        ASSERT_EQ(numbered.exitCode, 0) << numbered.err.toStdString();
     }
     auto wholeFiles = filesBelow(whole);
     const QByteArray wholeReport = wholeFiles.take("report.csv");
@@ -105,9 +92,9 @@ TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
     // What does not number this run is refused with the reason, nothing written.
     const auto refused = [&](const QStringList& extra, const char* reason) {
         const QString out = dir.file("refused");
-        const Ran ran =
-            runExport(kSources + kProduction + QStringList{"-o", out, "--shard", "1/2"} + extra);
-        EXPECT_EQ(ran.status, 2) << reason;
+        const test::ExportOutcome ran = test::runExport(
+            kSources + kProduction + QStringList{"-o", out, "--shard", "1/2"} + extra);
+        EXPECT_EQ(ran.exitCode, 2) << reason;
         EXPECT_TRUE(ran.err.contains(QLatin1String(reason))) << ran.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out)) << reason;
     };
@@ -134,10 +121,10 @@ TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
     }
     ASSERT_TRUE(QFile::copy(counts + "/pages-2-of-2.txt", wrong + "/pages-2-of-2.txt"));
     const QString out = dir.file("miscounted/out");
-    const Ran miscounted =
-        runExport(kSources + kProduction +
-                  QStringList{"-o", out, "--counted-pages", wrong, "--shard", "1/2"});
-    EXPECT_EQ(miscounted.status, 1);
+    const test::ExportOutcome miscounted =
+        test::runExport(kSources + kProduction +
+                        QStringList{"-o", out, "--counted-pages", wrong, "--shard", "1/2"});
+    EXPECT_EQ(miscounted.exitCode, 1);
     EXPECT_TRUE(
         miscounted.err.contains(QStringLiteral("it takes %1 pages where --count-pages counted %2")
                                     .arg(pages)
@@ -150,9 +137,10 @@ TEST(ShardedBates, CountedShardsGiveTheFilesOfOneWholeRun) {
             << file.key().toStdString();
 }
 
-// A lost shard is run again with --resume: what it wrote is kept, the rest is
-// numbered from the counts, and the folder is the whole run's.
-TEST(ShardedBates, AResumedShardGoesOnWithTheCountedNumbers) {
+// A message that cannot be read when the shards number (it changed after the
+// count) fails alone and leaves its counted numbers unused; a lost shard run
+// again with --resume keeps what it wrote; every other PDF is the whole run's.
+TEST(ShardedBates, AFailedMessageAndAResumedShardKeepTheCountedNumbers) {
     test::TempFolder dir;
     QByteArray mbox;
     for (int i = 1; i <= 6; ++i) {
@@ -161,22 +149,34 @@ TEST(ShardedBates, AResumedShardGoesOnWithTheCountedNumbers) {
                 QByteArray::number(i) + "\nDate: Mon, 1 Jan 2024 10:00:0" + QByteArray::number(i) +
                 " +0000\n\n" + QByteArray("A line of the letter.\n").repeated(i * 40) + "\n";
     }
-    const QString source = dir.write("letters.mbox", mbox);
-    ASSERT_EQ(runExport({source, "-o", dir.file("whole/out"), "--bates", "L", "-q"}).status, 0);
+    const QString msg = dir.write("first.msg", readAll(kFixtures + "/msg/unicode.msg"));
+    const QStringList sources{msg, dir.write("letters.mbox", mbox)};
+    const QStringList bates{"--bates", "L", "-q"};
+    ASSERT_EQ(test::runExport(sources + bates + QStringList{"-o", dir.file("whole/out")}).exitCode,
+              0);
     const QString counts = dir.file("counts");
-    ASSERT_EQ(runExport({source, "--count-pages", counts, "--bates", "L", "-q"}).status, 0);
+    ASSERT_EQ(test::runExport(sources + bates + QStringList{"--count-pages", counts}).exitCode, 0);
+    auto whole = filesBelow(dir.file("whole/out"));
+    ASSERT_EQ(whole.size(), 7);
+    // Message 1, of shard 1, is damaged after the count: its PDF is the one missing.
+    {
+        QFile file(msg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(4088, '\x7f'));
+    }
+    const QStringList first = whole.keys().filter(QRegularExpression("_1\\.pdf$"));
+    ASSERT_EQ(first.size(), 1);
+    whole.remove(first[0]);
     const QString out = dir.file("split/out");
-    for (const QString shard : {"1/2", "2/2"})
-        ASSERT_EQ(runExport({source, "-o", out, "--bates", "L", "--counted-pages", counts,
-                             "--shard", shard, "-q"})
-                      .status,
-                  0);
-    const auto whole = filesBelow(dir.file("whole/out"));
-    ASSERT_EQ(whole.size(), 6);
-    // The shard lost its second PDF (message 3, past a message of shard 2).
-    ASSERT_TRUE(QFile::remove(out + "/Letter 3_3.pdf"));
-    const Ran resumed = runExport({source, "-o", out, "--bates", "L", "--counted-pages", counts,
-                                   "--shard", "1/2", "--resume", "-q"});
-    EXPECT_EQ(resumed.status, 0) << resumed.err.toStdString();
+    const QStringList numbered =
+        sources + bates + QStringList{"-o", out, "--counted-pages", counts};
+    EXPECT_EQ(test::runExport(numbered + QStringList{"--shard", "1/2"}).exitCode, 1);
+    EXPECT_EQ(test::runExport(numbered + QStringList{"--shard", "2/2"}).exitCode, 0);
+    EXPECT_TRUE(filesBelow(out) == whole);
+    // The shard lost its PDF of message 3 (Letter 2, past a message of shard 2).
+    ASSERT_TRUE(QFile::remove(out + "/Letter 2_3.pdf"));
+    const test::ExportOutcome resumed =
+        test::runExport(numbered + QStringList{"--shard", "1/2", "--resume"});
+    EXPECT_EQ(resumed.exitCode, 1) << resumed.err.toStdString();
     EXPECT_TRUE(filesBelow(out) == whole);
 }
