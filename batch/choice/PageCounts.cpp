@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <set>
 
 namespace pendrel::batch {
 
@@ -68,10 +69,10 @@ std::optional<PageCounts> PageCounts::read(const QString& folder, const QJsonObj
                           .arg(folder));
     int shardCount = 0;
     qint64 messages = -1;
-    std::vector<bool> shardSeen;
-    std::vector<qint64> pages;
-    std::vector<bool> counted;
-    qint64 countedMessages = 0;
+    std::set<int> shardsSeen;
+    // Kept as read, so that what is held grows with the files, never with a
+    // number a file claims.
+    std::map<qint64, qint64> pages;
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name;
         const auto match = countName.match(name);
@@ -81,7 +82,6 @@ std::optional<PageCounts> PageCounts::read(const QString& folder, const QJsonObj
             return refuse(QStringLiteral("%1 is not named as a count of a shard").arg(path));
         if (shardCount == 0) {
             shardCount = count;
-            shardSeen.assign(std::size_t(count), false);
         } else if (count != shardCount) {
             return refuse(QStringLiteral("%1 counts a share of %2 shards, the others of %3: "
                                          "keep the counts of one pass only")
@@ -109,12 +109,8 @@ std::optional<PageCounts> PageCounts::read(const QString& folder, const QJsonObj
                               .arg(path)
                               .arg(total)
                               .arg(messages));
-        if (messages < 0) {
-            messages = total;
-            pages.assign(std::size_t(total), 0);
-            counted.assign(std::size_t(total), false);
-        }
-        shardSeen[std::size_t(index - 1)] = true;
+        messages = total;
+        shardsSeen.insert(index);
         while (!file.atEnd()) {
             const QByteArray line = file.readLine().trimmed();
             if (line.isEmpty())
@@ -128,18 +124,18 @@ std::optional<PageCounts> PageCounts::read(const QString& folder, const QJsonObj
                 count < 0 || count > kMostPages)
                 return refuse(QStringLiteral("%1: the line \"%2\" is not a message's count")
                                   .arg(path, QString::fromUtf8(line)));
-            if (counted[std::size_t(number - 1)])
+            if (!pages.emplace(number, count).second)
                 return refuse(QStringLiteral("%1 counts message %2 again").arg(path).arg(number));
-            counted[std::size_t(number - 1)] = true;
-            pages[std::size_t(number - 1)] = count;
-            ++countedMessages;
         }
     }
-    for (int i = 0; i < shardCount; ++i)
-        if (!shardSeen[std::size_t(i)])
-            return refuse(
-                QStringLiteral("%1 lacks the count of shard %2 (%3)")
-                    .arg(folder, shardName(i + 1, shardCount), fileName(i + 1, shardCount)));
+    // A missing shard is found among the first files' worth of numbers.
+    for (int i = 1; i <= shardCount; ++i)
+        if (!shardsSeen.contains(i))
+            return refuse(QStringLiteral("%1 lacks the count of shard %2 (%3)")
+                              .arg(folder, shardName(i, shardCount), fileName(i, shardCount)));
+    // Each number counted once, none past the run's: as many as the run's
+    // messages means every one of them.
+    const qint64 countedMessages = qint64(pages.size());
     if (countedMessages != messages)
         return refuse(QStringLiteral("%1 counts %2 of the run's %3 messages: a counting pass did "
                                      "not finish; run it again")
@@ -147,7 +143,9 @@ std::optional<PageCounts> PageCounts::read(const QString& folder, const QJsonObj
                           .arg(countedMessages)
                           .arg(messages));
     PageCounts counts;
-    counts.pages_ = std::move(pages);
+    counts.pages_.reserve(pages.size());
+    for (const auto& [number, count] : pages)
+        counts.pages_.push_back(count);
     return counts;
 }
 
